@@ -1,0 +1,132 @@
+// kaldofen: resizes the 3D object in a binary model file, in place and
+// axis by axis, or reports its point count and bounding box.
+
+#include "KALDOFEN.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "console_text.h"
+#include "fp_check.h"
+#include "model_file.h"
+#include "number_scan.h"
+#include "run_state.h"
+
+void usage()
+{
+    std::printf(text::usage[0], text::program_name);
+    std::fputs(text::usage[1], stdout);
+    std::printf(text::usage[2], text::version);
+    for (int i = 3; i < 19; ++i)
+        std::fputs(text::usage[i], stdout);   // none of these has a conversion
+}
+
+namespace {
+
+// A factor never becomes a NaN: it would overwrite every coordinate on its
+// axis with NaN. A scale or bound by +NAN or -NAN, or a bound over a NaN
+// extent, is an invalid operation.
+void set_factor(float* factor, float value)
+{
+    if (std::isnan(value))
+        fp_fault(text::fp_domain);
+    *factor = value;
+}
+
+void scale(float* factor, float f) { set_factor(factor, fp_mul(*factor, f)); }
+
+// The extent is formed first, then the width divided by it, both in
+// extended precision; the quotient is rounded once when it is stored.
+void bound(float* factor, float f, float lo, float hi)
+{
+    set_factor(factor, fp_to_single(fp_quotient(f, fp_extent(hi, lo))));
+}
+
+// Applies one well-formed word; returns false when its letters are not
+// those of a scale or bound argument on an axis. A word with another
+// operation letter is reported too: ignoring it would turn a typo into a
+// silent no-op reported as success.
+bool apply_word(const ArgWord& w)
+{
+    bool all = w.a == 'A' || w.a == 'a';
+    bool x = all || w.a == 'X' || w.a == 'x';
+    bool y = all || w.a == 'Y' || w.a == 'y';
+    bool z = all || w.a == 'Z' || w.a == 'z';
+    if (!x && !y && !z)
+        return false;
+    if (w.s == 'S' || w.s == 's') {
+        if (x)
+            scale(&RS.xScale, w.f);
+        if (y)
+            scale(&RS.yScale, w.f);
+        if (z)
+            scale(&RS.zScale, w.f);
+        return true;
+    }
+    if (w.s == 'B' || w.s == 'b') {
+        if (x)
+            bound(&RS.xScale, w.f, RS.Xmin, RS.Xmax);
+        if (y)
+            bound(&RS.yScale, w.f, RS.Ymin, RS.Ymax);
+        if (z)
+            bound(&RS.zScale, w.f, RS.Zmin, RS.Zmax);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void read_arguments()
+{
+    int j = 0;
+    for (int i = 2; i < RS.argc; ++i) {
+        ArgWord w;
+        if (scan_argument(RS.argv[i], &w) < 3 || !apply_word(w)) {
+            std::printf(text::unsupported_argument, RS.argv[i]);
+            ++j;
+        }
+    }
+    if (j != 0) {
+        usage();
+        end_run(-1, nullptr, nullptr);
+    }
+}
+
+void init()
+{
+    RS.xScale = RS.yScale = RS.zScale = 1.0f;
+    if (RS.argc < 2) {
+        usage();
+        end_run(-1, nullptr, nullptr);
+    }
+    open_model();
+    get_dimensions();   // before any argument: bounds are the file's as opened
+    read_arguments();
+}
+
+void remap()
+{
+    std::printf(text::banner, text::program_name, text::version);
+    std::printf(text::points_found, RS.pointcount);
+    if (RS.argc == 2)
+        print_bounds();
+    else
+        rescale_points();
+}
+
+#ifdef KALDOFEN_LIBRARY
+int kaldofen_main(int argc, char** argv)
+#else
+int main(int argc, char** argv)
+#endif
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);   // each text goes out as it is printed
+    RS.argc = argc;
+    RS.argv = argv;
+    init();
+    remap();
+    close_model();
+    std::fputs(text::final_line_feed, stdout);
+    return 0;
+}

@@ -1,0 +1,24 @@
+// Run control: the phases of a run, in the order main calls them.
+#pragma once
+
+// The start-up phase: factors to 1, the usage text when no file name was
+// given (status -1), the model file opened for update, the bounding-box
+// scan, then the arguments. Returns only when the run may go on.
+void init();
+
+// Prints the usage text; the caller ends the run with status -1.
+void usage();
+
+// The argument phase: reads argv[2] on into the three factors. Every
+// rejected word gets its own message line, in order; if any was rejected
+// the usage text follows and the run ends with status -1, before anything
+// is written to the file.
+void read_arguments();
+
+// Prints the banner and the point count, then the bounds report (a file
+// name alone) or the rescale (any argument after it).
+void remap();
+
+// The entry point under the name the library build gives it, so that the
+// tests and the fuzzer make whole runs in-process.
+int kaldofen_main(int argc, char** argv);

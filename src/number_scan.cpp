@@ -1,0 +1,193 @@
+// One small function per phase of reading a number: white space, sign,
+// INF/NAN, digits, exponent, the extended value, the single value.
+
+#include "number_scan.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "console_text.h"
+#include "fp_check.h"
+
+namespace {
+
+constexpr int kept_digits_max = 18;
+
+// A written exponent above this in magnitude makes an infinity or a zero
+// without looking at the digits.
+constexpr long exponent_limit = 4932;
+
+// The exponent accumulator stops here, far above exponent_limit, so that a
+// long run of exponent digits cannot overflow it.
+constexpr long exponent_saturation = 1000000;
+
+struct Digits {
+    char kept[kept_digits_max];
+    int nkept;      // significant digits taken, leading zeros not counted
+    long shift;     // power of ten that the kept digits, as an integer, need
+    bool any;       // at least one digit was seen
+};
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+const char* skip_space(const char* p)
+{
+    while (is_space(*p))
+        ++p;
+    return p;
+}
+
+// Returns true when a sign was written; *negative tells which.
+bool read_sign(const char** p, bool* negative)
+{
+    *negative = **p == '-';
+    if (**p == '+' || **p == '-') {
+        ++*p;
+        return true;
+    }
+    return false;
+}
+
+// INF and NAN count only in capitals and only right after a sign.
+bool read_special(const char* p, bool negative, float* out)
+{
+    bool inf = p[0] == 'I' && p[1] == 'N' && p[2] == 'F';
+    bool nan = p[0] == 'N' && p[1] == 'A' && p[2] == 'N';
+    if (inf)
+        *out = std::numeric_limits<float>::infinity();
+    else if (nan)
+        *out = std::numeric_limits<float>::quiet_NaN();
+    else
+        return false;
+    *out = std::copysign(*out, negative ? -1.0f : 1.0f);
+    return true;
+}
+
+// Digits with at most one full stop. Digits past the eighteenth are
+// dropped without rounding; those before the full stop still raise the
+// power of ten, those after it do not lower it.
+const char* read_digits(const char* p, Digits* d)
+{
+    d->nkept = 0;
+    d->shift = 0;
+    d->any = false;
+    bool after_stop = false;
+    for (;; ++p) {
+        if (*p == '.' && !after_stop) {
+            after_stop = true;
+            continue;
+        }
+        if (!is_digit(*p))
+            return p;
+        d->any = true;
+        if (d->nkept == 0 && *p == '0') {
+            if (after_stop && d->shift > -exponent_saturation)
+                --d->shift;
+        } else if (d->nkept < kept_digits_max) {
+            d->kept[d->nkept++] = *p;
+            if (after_stop)
+                --d->shift;
+        } else if (!after_stop && d->shift < exponent_saturation) {
+            ++d->shift;
+        }
+    }
+}
+
+// An optional exponent; an e (and a sign) that no digit follows is 0.
+// The value saturates at exponent_saturation.
+long read_exponent(const char* p)
+{
+    if (*p != 'e' && *p != 'E')
+        return 0;
+    ++p;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    long e = 0;
+    for (; is_digit(*p); ++p)
+        if (e < exponent_saturation)
+            e = e * 10 + (*p - '0');
+    return negative ? -e : e;
+}
+
+// The kept digits times ten to the power, rounded once to the 64-bit
+// significand of the x87 extended format. strtold rounds correctly to
+// nearest; the digits are handed to it as an integer and an exponent, so
+// no locale's decimal point is involved. A value beyond the extended range
+// is the "Overflow" fault; one below it ends as a zero or a denormal.
+long double extended_value(const Digits& d, long exponent)
+{
+    if (d.nkept == 0)
+        return 0.0L;
+    long e = exponent + d.shift;
+    char buf[kept_digits_max + 16];
+    std::snprintf(buf, sizeof buf, "%.*se%ld", d.nkept, d.kept, e);
+    long double v = std::strtold(buf, nullptr);
+    if (std::isinf(v))
+        fp_fault(text::fp_overflow);
+    return v;
+}
+
+// The reader's own rounding from extended to single precision: see the
+// header. Not the hardware's store, which would overflow at 2^128 − 2^103
+// and round up below 2^-149.
+float single_value(long double magnitude)
+{
+    const long double two_128 = 0x1p128L;
+    const long double two_127 = 0x1p127L;
+    const long double two_m149 = 0x1p-149L;
+    if (magnitude >= two_128)
+        return std::numeric_limits<float>::infinity();
+    if (magnitude >= two_127) {
+        // Single-precision steps are 2^104 apart here; the quotient and the
+        // product by the power of two are exact.
+        return static_cast<float>(std::truncl(magnitude / 0x1p104L) * 0x1p104L);
+    }
+    if (magnitude < two_m149)
+        return 0.0f;
+    return static_cast<float>(magnitude);
+}
+
+} // namespace
+
+bool scan_number(const char* p, float* out)
+{
+    p = skip_space(p);
+    bool negative;
+    if (read_sign(&p, &negative) && read_special(p, negative, out))
+        return true;
+    Digits d;
+    p = read_digits(p, &d);
+    if (!d.any)
+        return false;
+    long exponent = read_exponent(p);
+    float v;
+    if (exponent > exponent_limit)
+        v = std::numeric_limits<float>::infinity();
+    else if (exponent < -exponent_limit)
+        v = 0.0f;
+    else
+        v = single_value(extended_value(d, exponent));
+    *out = negative ? -v : v;
+    return true;
+}
+
+int scan_argument(const char* word, ArgWord* out)
+{
+    if (word[0] == '\0')
+        return 0;
+    out->s = word[0];
+    if (word[1] == '\0')
+        return 1;
+    out->a = word[1];
+    if (word[2] != '=')
+        return 2;
+    return scan_number(word + 3, &out->f) ? 3 : 2;
+}

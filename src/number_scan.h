@@ -1,0 +1,38 @@
+// The reader of argument words, the pattern "%c%c=%f" with kaldofen's own
+// number rules. The C library's scanf and strtof are not used: they accept
+// other forms (inf, nan, hexadecimal, a locale's decimal comma) and round
+// once where kaldofen rounds twice.
+#pragma once
+
+// One argument word as the pattern reads it: the operation letter, the
+// axis letter and the value.
+struct ArgWord {
+    char s;
+    char a;
+    float f;
+};
+
+// Reads `word` by "%c%c=%f" and returns how many of the three items were
+// converted (0 to 3); the word is well-formed only at 3. The first two
+// items are any two bytes, then '=' must follow at once, then a number.
+// Anything after the number is ignored. A number beyond the extended range
+// is the floating-point fault "Overflow".
+int scan_argument(const char* word, ArgWord* out);
+
+// Reads a number at p: white space (the six bytes " \t\n\v\f\r") skipped;
+// an optional sign; decimal digits with at most one full stop and at least
+// one digit; an optional exponent, where an e or E (and a sign) that no
+// digit follows is exponent 0. Right after an explicit sign, INF and NAN in
+// capitals are an infinity and a quiet NaN of that sign.
+//
+// The value: the first 18 significant digits exactly, later ones dropped
+// without rounding; a written exponent above 4932 in magnitude gives an
+// infinity or a zero of the number's sign; otherwise the digits times the
+// power of ten are rounded once to the 64-bit extended significand (beyond
+// the extended range: "Overflow"), and that is taken to single precision:
+// 2^128 or more becomes an infinity, [2^127, 2^128) is truncated toward
+// zero, non-zero below 2^-149 becomes a zero of its sign, and the rest
+// rounds to nearest, ties to even.
+//
+// Returns false, leaving *out alone, when there is no number at p.
+bool scan_number(const char* p, float* out);

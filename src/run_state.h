@@ -1,0 +1,35 @@
+// The one run state of kaldofen, shared by run control and the model file
+// code, and the one way a run ends early.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The record of a run: created at start, never freed, read and written
+// directly by every phase. Every field is zero (no stream) until it is set.
+// The bounds are those of the model file as it was opened.
+struct RunState {
+    std::FILE* FH;          // the open model file, from init until main closes it
+    int argc;               // as the process received them
+    char** argv;
+    std::int16_t polycount; // from the file header
+    std::int16_t pointcount;
+    float Xmin, Ymin, Zmin; // set by get_dimensions
+    float Xmax, Ymax, Zmax;
+    float xScale, yScale, zScale; // 1 at the start of init, then set by the arguments
+};
+
+extern RunState RS;
+
+// Ends the run at once: prints the message (a printf format and its
+// arguments) on the stream `to`, unless `to` is null, and exits with
+// `status` (-1 shows as 255 in the shell). Everything printed before is
+// already out, because standard output is unbuffered.
+[[noreturn]] void end_run(int status, std::FILE* to, const char* format, ...);
+
+// A seam for the tests and the fuzzer, which make whole runs in-process:
+// when set, end_run calls it with the status after printing the message,
+// and the hook ends the run by throwing. A hook that returns changes
+// nothing: the process exits.
+using RunEndHook = void (*)(int status);
+void set_run_end_hook(RunEndHook hook);

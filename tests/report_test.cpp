@@ -1,0 +1,227 @@
+// Black-box runs of the report: a file name alone, the run frame around it,
+// and the files it refuses. Every run also checks that the file's bytes
+// stayed as they were.
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+
+namespace {
+
+const std::string banner = "\nKALDOFEN.EXE Version 1.10";
+
+// One line of the report; lo and hi as printed, already 21 columns wide.
+std::string line(char axis, const std::string& lo, const std::string& hi)
+{
+    return "\n\t" + lo + " <= " + std::string(1, axis) + " <= " + hi;
+}
+
+std::string report(int points, const std::string& x, const std::string& y, const std::string& z)
+{
+    return banner + "\n" + std::to_string(points) + " Points found\n" + x + y + z + "\n";
+}
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+struct ReportCase {
+    const char* name;
+    std::string file;
+    std::string out;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
+class Report : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(Report, PrintsCountAndBoundsAndLeavesFileAlone)
+{
+    const ReportCase& c = GetParam();
+    TempFile f(c.file);
+    RunResult r = run_kaldofen({f.path});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(f.contents(), c.file);
+}
+
+const std::string zero = "         0.0000000000";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Report,
+    ::testing::Values(
+        ReportCase{"three_points",
+                   model_bytes(0, {point(1, 5, -2), point(-3, 2, 7), point(4, -1, 0)}),
+                   report(3, line('x', "        -3.0000000000", "         4.0000000000"),
+                          line('y', "        -1.0000000000", "         5.0000000000"),
+                          line('z', "        -2.0000000000", "         7.0000000000"))},
+        ReportCase{"single_point", model_bytes(0, {point(1.5f, -2.25f, 0)}),
+                   report(1, line('x', "         1.5000000000", "         1.5000000000"),
+                          line('y', "        -2.2500000000", "        -2.2500000000"),
+                          line('z', zero, zero))},
+        // records at 184 and 208: the polygons must be skipped
+        ReportCase{"three_polygons_two_points",
+                   model_bytes(3, {point(2, 3, 4), point(-2, -3, -4)}),
+                   report(2, line('x', "        -2.0000000000", "         2.0000000000"),
+                          line('y', "        -3.0000000000", "         3.0000000000"),
+                          line('z', "        -4.0000000000", "         4.0000000000"))},
+        ReportCase{"no_points_reports_zeros", model_bytes(0, {}),
+                   report(0, line('x', zero, zero), line('y', zero, zero), line('z', zero, zero))},
+        ReportCase{"trailing_bytes_ignored", model_bytes(1, {point(1, 2, 3)}, 100),
+                   report(1, line('x', "         1.0000000000", "         1.0000000000"),
+                          line('y', "         2.0000000000", "         2.0000000000"),
+                          line('z', "         3.0000000000", "         3.0000000000"))},
+        // negative zero keeps its sign; denormals print as zeros of their sign;
+        // infinities are bounds like any other value
+        ReportCase{"infinities_zeros_denormals",
+                   model_bytes(0, {point(-0.0f, 1e-45f, inf), point(0.0f, -1e-45f, -inf)}),
+                   report(2, line('x', "        -0.0000000000", "        -0.0000000000"),
+                          line('y', "        -0.0000000000", "         0.0000000000"),
+                          line('z', "                 -INF", "                 +INF"))},
+        // wide numbers widen the field; the digits are the exact expansion
+        ReportCase{"huge_values",
+                   model_bytes(0, {point(1e30f, -3e38f, 3.4028234663852886e38f),
+                                   point(1e30f, 3e38f, 0)}),
+                   report(2,
+                          line('x', "1000000015047466219876688855040.0000000000",
+                               "1000000015047466219876688855040.0000000000"),
+                          line('y', "-300000000549775575777803994281145270272.0000000000",
+                               "300000000549775575777803994281145270272.0000000000"),
+                          line('z', zero, "340282346638528859811704183484516925440.0000000000"))},
+        // 2^-11 = 0.00048828125 and 3 * 2^-11 = 0.00146484375 are ties at
+        // the tenth digit: to even, down and up
+        ReportCase{"ties_to_even",
+                   model_bytes(0, {point(0x1p-11f, 3 * 0x1p-11f, 0.1f)}),
+                   report(1, line('x', "         0.0004882812", "         0.0004882812"),
+                          line('y', "         0.0014648438", "         0.0014648438"),
+                          line('z', "         0.1000000015", "         0.1000000015"))},
+        // with one point no comparison meets the NaN: it is reported
+        ReportCase{"nan_in_single_point",
+                   model_bytes(0, {{0x7fc00000u, 0xffc00001u, bits_of(1)}}),
+                   report(1, line('x', "                 +NAN", "                 +NAN"),
+                          line('y', "                 -NAN", "                 -NAN"),
+                          line('z', "         1.0000000000", "         1.0000000000"))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Points spread over a file of the largest counts: positions far beyond
+// 65,535, each bound set by a different record.
+TEST(ReportLargest, FindsBoundsAtFarPositions)
+{
+    std::vector<PointBits> pts(32767, point(1, 1, 1));
+    pts[0] = point(2, 1, 1);
+    pts[16000] = point(1, -7, 1);
+    pts[30000] = point(1, 1, 9);
+    pts[32766] = point(-5, 1, 1);
+    std::string bytes = model_bytes(32767, pts);
+    ASSERT_EQ(bytes.size(), 4u + 60u * 32767 + 24u * 32767);
+    TempFile f(bytes);
+    RunResult r = run_kaldofen({f.path});
+    EXPECT_EQ(r.out, report(32767, line('x', "        -5.0000000000", "         2.0000000000"),
+                            line('y', "        -7.0000000000", "         1.0000000000"),
+                            line('z', "         1.0000000000", "         9.0000000000")));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(f.contents(), bytes);
+}
+
+// A NaN that meets an ordered comparison ends the run before anything is
+// printed on the standard output.
+TEST(ReportNan, DomainFaultBeforeAnyOutput)
+{
+    const std::uint32_t qnan = 0x7fc00000u;
+    std::vector<std::string> files = {
+        model_bytes(0, {{qnan, 0, 0}, point(1, 1, 1)}),
+        model_bytes(2, {point(1, 1, 1), point(2, 2, 2), {0, 0, 0xffc00000u}}),
+        model_bytes(0, {point(1, 1, 1), {0, 0x7f800001u, 0}}),   // a signaling NaN too
+    };
+    for (const std::string& bytes : files) {
+        TempFile f(bytes);
+        RunResult r = run_kaldofen({f.path});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Floating point error: Domain.\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(f.contents(), bytes);
+    }
+}
+
+TEST(RunFrame, NoArgumentsPrintsUsageOnly)
+{
+    RunResult r = run_kaldofen({});
+    EXPECT_EQ(r.out, expected_usage);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 255);
+}
+
+TEST(RunFrame, CantOpenMissingFileOrDirectory)
+{
+    TempFile f("");
+    std::string missing = f.dir + "/no such file";
+    RunResult r = run_kaldofen({missing});
+    EXPECT_EQ(r.out, "\ncan't open file '" + missing + "'\n");
+    EXPECT_EQ(r.status, 1);
+    r = run_kaldofen({f.dir});
+    EXPECT_EQ(r.out, "\ncan't open file '" + f.dir + "'\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(RunFrame, OtherProgramNameStillShowsOwnName)
+{
+    TempFile f(model_bytes(0, {point(1, 2, 3)}));
+    RunResult r = run_kaldofen({f.path}, "/usr/local/bin/other-name");
+    EXPECT_EQ(r.out.substr(0, banner.size()), banner);
+    EXPECT_EQ(r.status, 0);
+    r = run_kaldofen({}, "other-name");
+    EXPECT_EQ(r.out, expected_usage);
+}
+
+struct MalformedCase {
+    const char* name;
+    std::string file;
+    std::string message;   // %s stands for the file's path
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+
+class Malformed : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(Malformed, RefusedBeforeAnythingElse)
+{
+    const MalformedCase& c = GetParam();
+    TempFile f(c.file);
+    std::string expected = c.message;
+    expected.replace(expected.find("%s"), 2, f.path);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"SA=2"}}) {
+        std::vector<std::string> args{f.path};
+        args.insert(args.end(), extra.begin(), extra.end());
+        RunResult r = run_kaldofen(args);
+        EXPECT_EQ(r.out, expected);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(f.contents(), c.file);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Malformed,
+    ::testing::Values(
+        MalformedCase{"empty", "", "\nfile '%s' has no model header\n"},
+        MalformedCase{"three_bytes", std::string("\x01\x00\x01", 3),
+                      "\nfile '%s' has no model header\n"},
+        MalformedCase{"negative_polycount", model_bytes(-1, 1, 0, {point(1, 1, 1)}),
+                      "\nfile '%s' has a negative record count\n"},
+        MalformedCase{"negative_pointcount", model_bytes(0, -32768, 0, {point(1, 1, 1)}),
+                      "\nfile '%s' has a negative record count\n"},
+        MalformedCase{"short_by_a_byte",
+                      model_bytes(3, {point(1, 1, 1), point(2, 2, 2)}).substr(0, 4 + 180 + 47),
+                      "\nfile '%s' is shorter than its 3 polygons and 2 points need\n"},
+        MalformedCase{"header_only_with_counts", model_bytes(2, 5, 0, {}),
+                      "\nfile '%s' is shorter than its 2 polygons and 5 points need\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
