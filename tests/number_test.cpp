@@ -1,0 +1,169 @@
+// The argument reader, "%c%c=%f" with kaldofen's number rules, as one table
+// of words and the bits they must give. The expected bits were worked out
+// outside this code: by hand for the plain cases, and with exact rational
+// arithmetic (decimal value, rounded to 64 bits, then to 24) for the
+// rounding cases.
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "in_process.h"
+#include "number_scan.h"
+
+namespace {
+
+constexpr std::int64_t no_number = -1;
+
+struct ReaderCase {
+    const char* word;
+    std::int64_t bits;   // the value's bits, or no_number for a rejected word
+};
+
+void check(const ReaderCase& c)
+{
+    ArgWord w{};
+    int items = scan_argument(c.word, &w);
+    if (c.bits == no_number) {
+        EXPECT_LT(items, 3) << c.word;
+        return;
+    }
+    ASSERT_EQ(items, 3) << c.word;
+    EXPECT_EQ(bits_of(w.f), static_cast<std::uint32_t>(c.bits))
+        << c.word << " gave " << std::hex << bits_of(w.f);
+}
+
+TEST(Reader, Forms)
+{
+    const ReaderCase cases[] = {
+        {"SX=1", 0x3f800000},
+        {"SX=1e", 0x3f800000},        // an e that no digit follows is exponent 0
+        {"SX=1e+", 0x3f800000},
+        {"SX=1E2", 0x42c80000},
+        {"SX=1e+2", 0x42c80000},
+        {"SX=1.5e-3", 0x3ac49ba6},
+        {"SX=.5", 0x3f000000},
+        {"SX=5.", 0x40a00000},
+        {"SX=2,5", 0x40000000},       // no decimal comma: the rest is ignored
+        {"SX=2abc", 0x40000000},
+        {"SX=0x1p3", 0x00000000},     // no hexadecimal: 0, then ignored
+        {"SX=-0", 0x80000000},
+        {"SX=-0.0", 0x80000000},
+        {"SX=+7", 0x40e00000},
+        {"SX= \t\n\v\f\r5", 0x40a00000},
+        {"SX=0.1", 0x3dcccccd},
+        {"SX=3.14159265358979323846", 0x40490fdb},
+        {"SX=+INF", 0x7f800000},
+        {"SX=-INF", 0xff800000},
+        {"SX=+INFINITY", 0x7f800000},
+        {"SX=+NAN", 0x7fc00000},
+        {"SX=-NAN", 0xffc00000},
+        {"  =1", 0x3f800000},         // the two letters are any bytes
+    };
+    for (const ReaderCase& c : cases)
+        check(c);
+}
+
+TEST(Reader, Rejects)
+{
+    const ReaderCase cases[] = {
+        {"", no_number},      {"S", no_number},       {"SX", no_number},
+        {"SX2", no_number},   {"SX=", no_number},     {"SX=abc", no_number},
+        {"SX==1", no_number}, {"SX =1", no_number},   {"SX=.", no_number},
+        {"SX=+.", no_number}, {"SX=e5", no_number},   {"SX=- 5", no_number},
+        {"SX=++5", no_number}, {"SX=INF", no_number}, {"SX=inf", no_number},
+        {"SX=+inf", no_number}, {"SX=NAN", no_number}, {"SX=+nan", no_number},
+        {"SX=+IN", no_number},
+    };
+    for (const ReaderCase& c : cases)
+        check(c);
+}
+
+TEST(Reader, Limits)
+{
+    const ReaderCase cases[] = {
+        {"SX=1e40", 0x7f800000},       // beyond single: an infinity, no fault
+        {"SX=-1e40", 0xff800000},
+        {"SX=1e-50", 0x00000000},
+        {"SX=-1e-50", 0x80000000},
+        {"SX=1.1e4932", 0x7f800000},   // inside the extended range
+        {"SX=1e4933", 0x7f800000},     // written exponent above 4932
+        {"SX=-1e4933", 0xff800000},
+        {"SX=1e-4933", 0x00000000},
+        {"SX=-1e-4933", 0x80000000},
+        {"SX=0e5000", 0x7f800000},     // the written exponent decides, not the digits
+        {"SX=1e99999999999999999999", 0x7f800000},
+        {"SX=1e-99999999999999999999", 0x00000000},
+        // 2^128 and more: an infinity; written in full, 2^128 loses its
+        // digits past the eighteenth and falls just below
+        {"SX=340282366920938464e21", 0x7f800000},
+        {"SX=340282366920938463463374607431768211456", 0x7f7fffff},
+        // [2^127, 2^128) is truncated: these would round up to an infinity
+        // or to the next float
+        {"SX=3.4028236e38", 0x7f7fffff},
+        {"SX=340282366920938463463374607431768211455", 0x7f7fffff},
+        {"SX=1.70141198672276434e38", 0x7f000000},
+        {"SX=1.70141183460469231e38", 0x7f000000},   // just below 2^127: rounds up
+        // below 2^-149 a zero, where rounding would give the smallest denormal
+        {"SX=1.4e-45", 0x00000000},
+        {"SX=-1.4e-45", 0x80000000},
+        {"SX=7.1e-46", 0x00000000},
+        {"SX=1.5e-45", 0x00000001},
+        {"SX=2.1e-45", 0x00000001},
+        {"SX=2.2e-45", 0x00000002},
+        {"SX=1.1754942e-38", 0x007fffff},
+        {"SX=1.17549435e-38", 0x00800000},
+    };
+    for (const ReaderCase& c : cases)
+        check(c);
+}
+
+TEST(Reader, Rounding)
+{
+    const ReaderCase cases[] = {
+        // 16777217 lies halfway between 2^24 and 2^24 + 2. The digits past
+        // the eighteenth are dropped, so the tie goes to even; the exact
+        // value would round up to 0x4b800001.
+        {"SX=16777217.00000000001", 0x4b800000},
+        {"SX=1677721700000000000001e-14", 0x4b800000},   // dropped before the stop
+        {"SX=000000000000000000016777217.00000000001", 0x4b800000},
+        {"SX=0.000000000000000000000000000001", 0x0da24260},
+        // Through the 64-bit step these land on a tie between two floats;
+        // one rounding straight to single would give the other neighbour
+        // (0x3c07cc05, 0x3eb86363).
+        {"SX=828838767483830452e-20", 0x3c07cc04},
+        {"SX=360133245587348938e-18", 0x3eb86362},
+        // Through double these give the float below (0x441027c4,
+        // 0x4b7311d8); the 64-bit step keeps them above the tie.
+        {"SX=576621368408203126e-15", 0x441027c5},
+        {"SX=159298165000000001e-10", 0x4b7311d9},
+    };
+    for (const ReaderCase& c : cases)
+        check(c);
+}
+
+TEST(Reader, SameWordSameBitsTwice)
+{
+    for (const char* word : {"SX=0.1", "SX=828838767483830452e-20", "SX=+NAN"}) {
+        ArgWord a{}, b{};
+        ASSERT_EQ(scan_argument(word, &a), 3);
+        ASSERT_EQ(scan_argument(word, &b), 3);
+        EXPECT_EQ(bits_of(a.f), bits_of(b.f));
+    }
+}
+
+TEST(Reader, BeyondExtendedRangeIsOverflow)
+{
+    for (const char* word : {"SX=2e4932", "SX=-2e4932", "SX=99999999999999999999e4920"}) {
+        InProcess run;
+        ArgWord w{};
+        Captured c = capture_run([&] { scan_argument(word, &w); });
+        EXPECT_EQ(c.status, 1) << word;
+        EXPECT_EQ(c.err, "Floating point error: Overflow.\n");
+        EXPECT_EQ(c.out, "");
+    }
+}
+
+} // namespace
