@@ -1,0 +1,163 @@
+// Black-box runs of the rescale: every coordinate against products formed
+// here (a float product is exact in double, so rounding that to float is
+// the one correct rounding), every other byte against the file as written.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+
+namespace {
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+const std::string banner = "\nKALDOFEN.EXE Version 1.10";
+
+std::string rescale_output(int points) { return banner + "\n" + std::to_string(points) + " Points found\n"; }
+
+float product(float a, float b) { return static_cast<float>(static_cast<double>(a) * b); }
+
+// The file as it must be after the rescale: the same bytes, with the first
+// 12 bytes of each point record replaced.
+std::string with_points(std::string bytes, std::int16_t polycount, const std::vector<PointBits>& pts)
+{
+    std::string rewritten = model_bytes(polycount, pts);
+    std::size_t first = 4 + 60 * static_cast<std::size_t>(polycount);
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        bytes.replace(first + 24 * i, 12, rewritten, first + 24 * i, 12);
+    return bytes;
+}
+
+RunResult run_on(const TempFile& f, const std::vector<std::string>& words)
+{
+    std::vector<std::string> args{f.path};
+    args.insert(args.end(), words.begin(), words.end());
+    return run_kaldofen(args);
+}
+
+struct RescaleCase {
+    const char* name;
+    std::int16_t polycount;
+    std::vector<PointBits> before;
+    std::vector<std::string> words;
+    std::vector<PointBits> after;
+    std::size_t trailing;
+};
+
+void PrintTo(const RescaleCase& c, std::ostream* os) { *os << c.name; }
+
+class Rescale : public ::testing::TestWithParam<RescaleCase> {};
+
+TEST_P(Rescale, RewritesOnlyTheCoordinates)
+{
+    const RescaleCase& c = GetParam();
+    const std::string bytes = model_bytes(c.polycount, c.before, c.trailing);
+    TempFile f(bytes);
+    RunResult r = run_on(f, c.words);
+    EXPECT_EQ(r.out, rescale_output(static_cast<int>(c.before.size())));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(f.contents(), with_points(bytes, c.polycount, c.after));
+}
+
+const std::uint32_t qnan = 0x7fc00001u;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rescale,
+    ::testing::Values(
+        // z from -2..3 to -4..6: fitted to 10 about the origin
+        RescaleCase{"bound_z", 0,
+                    {point(1, 1, -2), point(2, 2, 3), point(3, 3, 0.5f)}, {"BZ=10"},
+                    {point(1, 1, -4), point(2, 2, 6), point(3, 3, 1)}, 0},
+        // z times 10/9 rounded to 0x3f8e38e4
+        RescaleCase{"half_then_bound", 0,
+                    {point(1, 5, -2), point(-3, 2, 7), point(4, -1, 0)}, {"SA=0.5", "BZ=10"},
+                    {{bits_of(0.5f), bits_of(2.5f), 0xc00e38e4u},
+                     {bits_of(-1.5f), bits_of(1.0f), 0x40f8e38fu},
+                     {bits_of(2.0f), bits_of(-0.5f), 0}}, 0},
+        // polygons, tails and trailing bytes come back as they were
+        RescaleCase{"factors_of_one", 3,
+                    {point(1.1f, -0.0f, 1e-45f), point(inf, -inf, 3e38f)}, {"SX=1"},
+                    {point(1.1f, -0.0f, 1e-45f), point(inf, -inf, 3e38f)}, 7},
+        RescaleCase{"zero_keeps_signs", 0,
+                    {point(5, -5, 1e-45f), point(-1e-45f, 0, -0.0f)}, {"SA=0"},
+                    {point(0.0f, -0.0f, 0.0f), point(-0.0f, 0.0f, -0.0f)}, 0},
+        RescaleCase{"minus_one_flips_signs", 2,
+                    {point(1.5f, -1e-45f, inf), point(-0.0f, 0.0f, -3e38f)}, {"sa=-1"},
+                    {point(-1.5f, 1e-45f, -inf), point(0.0f, -0.0f, 3e38f)}, 0},
+        // a quiet NaN in a one-point file is not a number: it stays as it is
+        RescaleCase{"quiet_nan_kept", 0, {{qnan, 0xffc00000u, bits_of(2)}}, {"SA=-1"},
+                    {{qnan, 0xffc00000u, bits_of(-2)}}, 0},
+        RescaleCase{"denormal_results", 0,
+                    {point(0x1p-126f, 3.0f, -0x1p-140f)}, {"SA=0.25"},
+                    {{0x00200000u, bits_of(0.75f), 0x80000080u}}, 0},
+        RescaleCase{"infinite_factor_on_nonzero", 0, {point(2, -3, 4), point(-1e-45f, 1, 1)},
+                    {"SX=+INF"}, {point(inf, -3, 4), point(-inf, 1, 1)}, 0},
+        RescaleCase{"no_points", 0, {}, {"SA=2"}, {}, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The largest legal file: 32,767 polygons and 32,767 points, the last
+// record at byte 2,752,408, every coordinate checked.
+TEST(RescaleLargest, EveryCoordinateMatchesItsProduct)
+{
+    std::vector<PointBits> before, after;
+    const float fx = 3.0f, fy = -0.5f, fz = 0x1p-20f;
+    for (int i = 0; i < 32767; ++i) {
+        float x = static_cast<float>(i) * 1.25f - 20000.0f;
+        float y = std::ldexp(1.0f + static_cast<float>(i % 97) / 97.0f, i % 200 - 160);
+        float z = static_cast<float>(i % 1000) * 0.001f;
+        before.push_back(point(x, y, z));
+        after.push_back(point(product(x, fx), product(y, fy), product(z, fz)));
+    }
+    const std::string bytes = model_bytes(32767, before);
+    TempFile f(bytes);
+    RunResult r = run_on(f, {"SX=3", "SY=-0.5", "SZ=9.5367431640625e-7"});
+    EXPECT_EQ(r.out, rescale_output(32767));
+    EXPECT_EQ(r.status, 0);
+    const std::string now = f.contents();
+    ASSERT_EQ(now.size(), bytes.size());
+    EXPECT_EQ(now, with_points(bytes, 32767, after));
+    PointBits last = point_in(now, 32767, 32766);
+    EXPECT_EQ(last.x, after.back().x);
+}
+
+// A fault found anywhere in the file leaves every byte as it was.
+TEST(RescaleFault, FileByteIdentical)
+{
+    struct Case {
+        const char* name;
+        std::vector<PointBits> points;
+        std::vector<std::string> words;
+        const char* err;
+    };
+    std::vector<PointBits> many(5000, point(1, 1, 1));
+    std::vector<PointBits> big_middle = many;
+    big_middle[2500] = point(1, 1e10f, 1);
+    std::vector<PointBits> zero_middle = many;
+    zero_middle[4000] = point(0, 1, 1);
+    std::vector<PointBits> inf_last = many;
+    inf_last[4999] = point(1, 1, -inf);
+    const Case cases[] = {
+        {"overflow_in_the_middle", big_middle, {"SY=1e30"}, "Floating point error: Overflow.\n"},
+        {"infinite_factor_meets_zero", zero_middle, {"SX=+INF"}, "Floating point error: Domain.\n"},
+        {"zero_factor_meets_infinity", inf_last, {"SZ=0"}, "Floating point error: Domain.\n"},
+        // a signaling NaN (one point: the scan compares nothing) is an invalid operand
+        {"signaling_nan", {{0x7f800001u, 0, 0}}, {"SX=2"}, "Floating point error: Domain.\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = model_bytes(1, c.points, 3);
+        TempFile f(bytes);
+        RunResult r = run_on(f, c.words);
+        // the fault ends the run before the closing line feed
+        EXPECT_EQ(r.out, banner + "\n" + std::to_string(c.points.size()) + " Points found") << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(f.contents(), bytes) << c.name;
+    }
+}
+
+} // namespace
