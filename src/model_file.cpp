@@ -147,6 +147,10 @@ void open_model()
     RS.FH = std::fopen(file_name(), "rb+");
     if (RS.FH == nullptr)
         end_run(1, stdout, text::cant_open, file_name());
+    // The chunk buffer is the only buffer the point block needs: without a
+    // stream buffer of its own, each chunk is one read or one write.
+    if (std::setvbuf(RS.FH, nullptr, _IONBF, 0) != 0)
+        cant_read();
 }
 
 void get_dimensions()
