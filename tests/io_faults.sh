@@ -23,6 +23,10 @@ if ! strace -o /dev/null true 2>/dev/null; then
     exit 77
 fi
 
+# LeakSanitizer cannot run under ptrace; a sanitized build still checks
+# everything else.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 original=$work/original.bin

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed corpora under fuzz/corpus/.
+
+number/: argument words, one per file. run/: a word count byte, the words
+each ended by a NUL, then a model file.
+"""
+import os
+import struct
+
+here = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'fuzz', 'corpus')
+
+words = ['SX=2', 'SA=0.5', 'BZ=10', 'sx=-1', 'SX=1e', 'SX=.5', 'SX=5.', 'SX=2,5', 'SX=+INF',
+         'SX=-NAN', 'SX=1e40', 'SX=1e-50', 'SX=2e4932', 'SX=1e4933', 'SX=3.4028236e38',
+         'SX=1.4e-45', 'SX=828838767483830452e-20', 'SX=16777217.00000000001',
+         'SX= \t12.5e+3', 'SQ=1', 'SX2', '']
+
+
+def model(polys, points, trailing=b''):
+    out = bytearray(struct.pack('<hh', polys, len(points)))
+    out += bytes(60 * polys)
+    for p in points:
+        out += struct.pack('<3f', *p).ljust(24, b'\x07')
+    return bytes(out) + trailing
+
+
+def run(words, file):
+    return bytes([len(words)]) + b''.join(w.encode() + b'\0' for w in words) + file
+
+
+example = model(0, [(1, 5, -2), (-3, 2, 7), (4, -1, 0)])
+cube = model(2, [(x, y, z) for x in (-1, 1) for y in (-1, 1) for z in (-1, 1)], b'tail')
+runs = {
+    'report': run([], example),
+    'scale': run(['SA=0.5', 'BZ=10'], example),
+    'cube': run(['sx=-1', 'BY=4'], cube),
+    'zero': run(['SZ=0'], model(1, [(0, float('inf'), 1), (2, 3, 4)])),
+    'nan': run(['SX=2'], model(0, [(float('nan'), 1, 2)])),
+    'flat': run(['BX=1'], model(0, [(1, 2, 3)])),
+    'short': run(['SX=2'], example[:40]),
+    'bad': run(['SQ=2', 'SX=3'], example),
+}
+
+for sub in ('number', 'run'):
+    os.makedirs(os.path.join(here, sub), exist_ok=True)
+for i, w in enumerate(words):
+    with open(os.path.join(here, 'number', 'word%02d' % i), 'wb') as f:
+        f.write(w.encode())
+for name, data in runs.items():
+    with open(os.path.join(here, 'run', name), 'wb') as f:
+        f.write(data)
