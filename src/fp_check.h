@@ -26,8 +26,9 @@ bool fp_less(float a, float b);
 // bit for bit.
 float fp_mul(float a, float b);
 
-// hi − lo in extended precision (exact for any two floats). An infinity
-// minus itself is "Domain".
+// hi − lo in extended precision, rounded once to the 64-bit significand
+// (exact unless the two are more than about 2^40 apart in magnitude). An
+// infinity minus itself is "Domain".
 long double fp_extent(float hi, float lo);
 
 // n / d in extended precision, rounded once to the 64-bit significand.

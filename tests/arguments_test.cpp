@@ -203,6 +203,10 @@ TEST(Arguments, FaultLeavesFileUnchanged)
         {{point(1, 2, 3), point(2, 3, 4)}, {"SX=+NAN"}, "Floating point error: Domain.\n"},
         {{point(1, 2, 3), point(2, 3, 4)}, {"SY=1e30", "SY=1e30"}, "Floating point error: Overflow.\n"},
         {{point(1, 2, 3), point(2, 3, 4)}, {"SX=2e4932"}, "Floating point error: Overflow.\n"},
+        {{point(inf, 2, 3), point(inf, 3, 4)}, {"BX=1"}, "Floating point error: Domain.\n"},
+        {{point(0, 2, 3), point(inf, 3, 4)}, {"BX=+INF"}, "Floating point error: Domain.\n"},
+        {{point(0, 2, 3), point(1e-45f, 3, 4)}, {"BX=10"}, "Floating point error: Overflow.\n"},
+        {{point(1, 2, 3), point(2, 3, 4)}, {"SZ=+INF", "SZ=0"}, "Floating point error: Domain.\n"},
     };
     for (const Case& c : cases) {
         const std::string bytes = model_bytes(0, c.points);

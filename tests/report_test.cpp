@@ -3,6 +3,7 @@
 // stayed as they were.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -168,6 +169,21 @@ TEST(RunFrame, CantOpenMissingFileOrDirectory)
     EXPECT_EQ(r.out, "\ncan't open file '" + f.dir + "'\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
+}
+
+// The file is opened for update also to report. Root can write any file,
+// so the check needs another user.
+TEST(RunFrame, ReadOnlyFileIsRefused)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root: a read-only file can still be opened for update";
+    const std::string bytes = model_bytes(0, {point(1, 2, 3)});
+    TempFile f(bytes);
+    ASSERT_EQ(chmod(f.path.c_str(), 0444), 0);
+    RunResult r = run_kaldofen({f.path});
+    EXPECT_EQ(r.out, "\ncan't open file '" + f.path + "'\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(f.contents(), bytes);
 }
 
 TEST(RunFrame, OtherProgramNameStillShowsOwnName)

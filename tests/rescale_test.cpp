@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         RescaleCase{"factors_of_one", 3,
                     {point(1.1f, -0.0f, 1e-45f), point(inf, -inf, 3e38f)}, {"SX=1"},
                     {point(1.1f, -0.0f, 1e-45f), point(inf, -inf, 3e38f)}, 7},
+        // records at 184 and 208, the bytes around them untouched
+        RescaleCase{"three_polygons_two_points", 3, {point(1, 2, 3), point(-4, 5, -6)}, {"SY=2"},
+                    {point(1, 4, 3), point(-4, 10, -6)}, 4},
         RescaleCase{"zero_keeps_signs", 0,
                     {point(5, -5, 1e-45f), point(-1e-45f, 0, -0.0f)}, {"SA=0"},
                     {point(0.0f, -0.0f, 0.0f), point(-0.0f, 0.0f, -0.0f)}, 0},
