@@ -15,6 +15,12 @@ static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384,
 static_assert(FLT_MANT_DIG == 24 && DBL_MANT_DIG == 53,
               "float and double must be IEEE 754 binary32 and binary64");
 
+// Fast-math builds drop the NaN and infinity checks below and may flush
+// denormals, which the rules keep.
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+#error "kaldofen must not be built with -ffast-math, -Ofast or -ffinite-math-only"
+#endif
+
 void fp_fault(const char* kind)
 {
     end_run(1, stderr, text::fp_error, kind);
