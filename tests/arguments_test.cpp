@@ -16,6 +16,7 @@
 namespace {
 
 constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 struct Bounds {
     float Xmin, Xmax, Ymin, Ymax, Zmin, Zmax;
@@ -117,6 +118,8 @@ TEST(Factors, FaultsEndTheRunAtTheWord)
         {{"sz=-NAN"}, example, "Domain", ""},
         {{"BY=+NAN"}, example, "Domain", ""},
         {{"BY=-NAN"}, flat_x, "Domain", ""},
+        // a one-point file whose x is a NaN: the extent is a NaN
+        {{"BX=10"}, {nan, nan, 0, 1, 0, 1}, "Domain", ""},
         {{"SX=2e4932"}, example, "Overflow", ""},
         {{"XS=2e4932"}, example, "Overflow", ""},   // the number is read before the letters
         // earlier messages stay, later words are not read, no usage text
