@@ -20,17 +20,14 @@ file=$work/largest.bin
 
 # The header (32767 = ff 7f, twice), 32,767 polygon records of zeros, then
 # 32,767 point records of x 1.0, y 2.0, z 3.0 and a 12-byte tail.
+# printf repeats its format once per argument; %.0s prints none of them.
 make_largest() {
-    local record=$work/record.bin block=$work/points.bin
+    local record='\x00\x00\x80\x3f\x00\x00\x00\x40\x00\x00\x40\x40'
+    record+='\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
     printf '\xff\x7f\xff\x7f' >"$file"
     head -c $((60 * 32767)) /dev/zero >>"$file"
-    printf '\x00\x00\x80\x3f\x00\x00\x00\x40\x00\x00\x40\x40' >"$record"
-    head -c 12 /dev/zero >>"$record"
-    cp "$record" "$block"
-    while [ "$(stat -c %s "$block")" -lt $((24 * 32767)) ]; do
-        cat "$block" "$block" >"$block.2" && mv "$block.2" "$block"
-    done
-    head -c $((24 * 32767)) "$block" >>"$file"
+    # shellcheck disable=SC2046
+    printf "$record%.0s" $(seq 32767) >>"$file"
 }
 
 # Wall time of one run in microseconds, from bash's own clock (no extra

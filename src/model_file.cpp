@@ -202,19 +202,17 @@ void print_bounds()
 void rescale_points()
 {
     // Pass one forms every product and writes nothing, so that a fault
-    // ends the run with the file exactly as it was.
-    for (std::int32_t first = 0; first < RS.pointcount; first += chunk_records) {
-        int n = chunk_size(first);
-        read_chunk(first, n);
-        scale_chunk(n);
-    }
-    // Pass two forms the same products, which cannot fault now, and writes
-    // them; its reads come from the page cache.
-    for (std::int32_t first = 0; first < RS.pointcount; first += chunk_records) {
-        int n = chunk_size(first);
-        read_chunk(first, n);
-        scale_chunk(n);
-        write_chunk(first, n);
+    // ends the run with the file exactly as it was. Pass two forms the same
+    // products, which cannot fault now, and writes them; its reads come
+    // from the page cache.
+    for (bool write : {false, true}) {
+        for (std::int32_t first = 0; first < RS.pointcount; first += chunk_records) {
+            int n = chunk_size(first);
+            read_chunk(first, n);
+            scale_chunk(n);
+            if (write)
+                write_chunk(first, n);
+        }
     }
 }
 

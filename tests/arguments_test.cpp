@@ -177,9 +177,7 @@ TEST(Arguments, RejectedFormsLeaveFileUnchanged)
     const std::string bytes = model_bytes(1, {point(1, 5, -2), point(-3, 2, 7)});
     for (const RejectCase& c : cases) {
         TempFile f(bytes);
-        std::vector<std::string> args{f.path};
-        args.insert(args.end(), c.words.begin(), c.words.end());
-        RunResult r = run_kaldofen(args);
+        RunResult r = run_on(f, c.words);
         std::string expected;
         for (const std::string& w : c.rejected)
             expected += "\nunsupported Argument: '" + w + "'";
@@ -214,9 +212,7 @@ TEST(Arguments, FaultLeavesFileUnchanged)
     for (const Case& c : cases) {
         const std::string bytes = model_bytes(0, c.points);
         TempFile f(bytes);
-        std::vector<std::string> args{f.path};
-        args.insert(args.end(), c.words.begin(), c.words.end());
-        RunResult r = run_kaldofen(args);
+        RunResult r = run_on(f, c.words);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 1);

@@ -143,6 +143,13 @@ TempFile::~TempFile()
 
 std::string TempFile::contents() const { return read_file(path); }
 
+RunResult run_on(const TempFile& f, const std::vector<std::string>& words)
+{
+    std::vector<std::string> args{f.path};
+    args.insert(args.end(), words.begin(), words.end());
+    return run_kaldofen(args);
+}
+
 RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& argv0)
 {
     char out_name[] = "/tmp/kaldofen-out-XXXXXX";

@@ -51,6 +51,9 @@ struct RunResult {
 // is the name it is started under.
 RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& argv0 = "kaldofen");
 
+// Runs kaldofen on f's file followed by these words.
+RunResult run_on(const TempFile& f, const std::vector<std::string>& words);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
 

@@ -2,7 +2,10 @@
 // exception that carries the status, so a test can go on after it.
 #pragma once
 
+#include <cstdio>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "run_state.h"
 
@@ -26,11 +29,6 @@ struct Captured {
     std::string out;
     std::string err;
 };
-template <typename F> Captured capture_run(F f);
-
-#include <cstdio>
-
-#include <gtest/gtest.h>
 
 template <typename F> Captured capture_run(F f)
 {

@@ -34,16 +34,13 @@ model=$work/model.bin
 
 # 2 polygons and 6,000 points (three chunks of the point block), each
 # point x 1.5, y -2, z 0.25 with a tail, then 5 trailing bytes.
+# printf repeats its format once per argument; %.0s prints none of them.
 make_model() {
-    local record=$work/record.bin block=$work/block.bin
     printf '\x02\x00\x70\x17' >"$original"
-    for _ in $(seq 12); do printf 'polygon-%02d' 7; done >>"$original"
-    printf '\x00\x00\xc0\x3f\x00\x00\x00\xc0\x00\x00\x80\x3etailtailtail' >"$record"
-    cp "$record" "$block"
-    while [ "$(stat -c %s "$block")" -lt $((24 * 6000)) ]; do
-        cat "$block" "$block" >"$block.2" && mv "$block.2" "$block"
-    done
-    head -c $((24 * 6000)) "$block" >>"$original"
+    # shellcheck disable=SC2046
+    printf 'polygon-%02d' $(seq 12) >>"$original"
+    # shellcheck disable=SC2046
+    printf '\x00\x00\xc0\x3f\x00\x00\x00\xc0\x00\x00\x80\x3etailtailtail%.0s' $(seq 6000) >>"$original"
     printf 'END!!' >>"$original"
 }
 

@@ -212,10 +212,8 @@ TEST_P(Malformed, RefusedBeforeAnythingElse)
     TempFile f(c.file);
     std::string expected = c.message;
     expected.replace(expected.find("%s"), 2, f.path);
-    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"SA=2"}}) {
-        std::vector<std::string> args{f.path};
-        args.insert(args.end(), extra.begin(), extra.end());
-        RunResult r = run_kaldofen(args);
+    for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"SA=2"}}) {
+        RunResult r = run_on(f, words);
         EXPECT_EQ(r.out, expected);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 1);

@@ -32,13 +32,6 @@ std::string with_points(std::string bytes, std::int16_t polycount, const std::ve
     return bytes;
 }
 
-RunResult run_on(const TempFile& f, const std::vector<std::string>& words)
-{
-    std::vector<std::string> args{f.path};
-    args.insert(args.end(), words.begin(), words.end());
-    return run_kaldofen(args);
-}
-
 struct RescaleCase {
     const char* name;
     std::int16_t polycount;
