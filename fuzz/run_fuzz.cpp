@@ -27,6 +27,10 @@ void throwing_hook(int status) { throw RunEnded{status}; }
 
 std::string model_path;
 
+// The temporary model file goes when the process ends normally (libFuzzer
+// ends with exit), so repeated runs leave nothing behind.
+void remove_model() { unlink(model_path.c_str()); }
+
 void write_model(const std::string& bytes)
 {
     std::FILE* f = std::fopen(model_path.c_str(), "wb");
@@ -74,6 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::abort();
     close(fd);
     model_path = name;
+    std::atexit(remove_model);
     // The run's texts go through the stream variables; send them to
     // /dev/null. Sanitizer reports write to file descriptor 2 and still show.
     stdout = std::fopen("/dev/null", "w");

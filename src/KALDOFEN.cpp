@@ -11,6 +11,7 @@
 #include "model_file.h"
 #include "number_scan.h"
 #include "run_state.h"
+#include "standard_streams.h"
 
 void usage()
 {
@@ -109,10 +110,24 @@ void remap()
 {
     std::printf(text::banner, text::program_name, text::version);
     std::printf(text::points_found, RS.pointcount);
-    if (RS.argc == 2)
+    if (RS.argc == 2) {
         print_bounds();
-    else
-        rescale_points();
+        return;
+    }
+    // A rescale whose banner and point count were lost is refused before
+    // the file changes: a status 1 then always means the file is as it was.
+    require_standard_output();
+    rescale_points();
+}
+
+// The closing line feed. A report's output is the whole job of its run, so
+// losing any of it is a failure. A rescale's file is rewritten and closed
+// by now: a status 1 here would invite a second run that scales twice.
+void end_output()
+{
+    std::fputs(text::final_line_feed, stdout);
+    if (RS.argc == 2)
+        require_standard_output();
 }
 
 #ifdef KALDOFEN_LIBRARY
@@ -121,12 +136,13 @@ int kaldofen_main(int argc, char** argv)
 int main(int argc, char** argv)
 #endif
 {
+    keep_standard_descriptors();   // before the model file takes a descriptor
     std::setvbuf(stdout, nullptr, _IONBF, 0);   // each text goes out as it is printed
     RS.argc = argc;
     RS.argv = argv;
     init();
     remap();
     close_model();
-    std::fputs(text::final_line_feed, stdout);
+    end_output();
     return 0;
 }

@@ -19,6 +19,10 @@ void read_arguments();
 // name alone) or the rescale (any argument after it).
 void remap();
 
+// Prints the closing line feed; a report whose output was lost ends with
+// status 1.
+void end_output();
+
 // The entry point under the name the library build gives it, so that the
 // tests and the fuzzer make whole runs in-process.
 int kaldofen_main(int argc, char** argv);

@@ -1,6 +1,6 @@
 // Every text kaldofen prints, word for word, in one place. Texts on the
 // standard output begin with a line feed instead of ending with one; the
-// floating-point fault message on the standard error ends with one.
+// two messages on the standard error end with one.
 #pragma once
 
 namespace text {
@@ -62,5 +62,9 @@ inline constexpr char fp_error[] = "Floating point error: %s.\n";
 inline constexpr char fp_domain[] = "Domain";
 inline constexpr char fp_divide_by_zero[] = "Divide by 0";
 inline constexpr char fp_overflow[] = "Overflow";
+
+// a report whose output was lost, or a rescale whose banner and point count
+// were, on the standard error like the fault message
+inline constexpr char cant_write_stdout[] = "can't write standard output\n";
 
 } // namespace text

@@ -143,14 +143,42 @@ TempFile::~TempFile()
 
 std::string TempFile::contents() const { return read_file(path); }
 
-RunResult run_on(const TempFile& f, const std::vector<std::string>& words)
+RunResult run_on(const TempFile& f, const std::vector<std::string>& words, Streams streams)
 {
     std::vector<std::string> args{f.path};
     args.insert(args.end(), words.begin(), words.end());
-    return run_kaldofen(args);
+    return run_kaldofen(args, "kaldofen", streams);
 }
 
-RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& argv0)
+// In the child, before exec: the descriptors as the case wants them.
+static void set_up_streams(Streams streams, int out_fd, int err_fd)
+{
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    switch (streams) {
+    case Streams::all_open:
+        break;
+    case Streams::stdin_closed:
+        close(0);
+        break;
+    case Streams::stdout_closed:
+        close(1);
+        break;
+    case Streams::stderr_closed:
+        close(2);
+        break;
+    case Streams::stdout_full: {
+        int full = open("/dev/full", O_WRONLY);
+        if (full < 0 || dup2(full, 1) != 1)
+            _exit(126);
+        close(full);
+        break;
+    }
+    }
+}
+
+RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& argv0,
+                       Streams streams)
 {
     char out_name[] = "/tmp/kaldofen-out-XXXXXX";
     char err_name[] = "/tmp/kaldofen-err-XXXXXX";
@@ -166,8 +194,7 @@ RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& 
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(out_fd, 1);
-        dup2(err_fd, 2);
+        set_up_streams(streams, out_fd, err_fd);
         execv(KALDOFEN_BINARY, argv.data());
         _exit(127);
     }

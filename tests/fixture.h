@@ -47,12 +47,19 @@ struct RunResult {
     std::string err;
 };
 
+// How the program's standard streams are set up: all three open on files
+// of the test's, one of them closed, or the standard output on a device
+// that refuses every write.
+enum class Streams { all_open, stdin_closed, stdout_closed, stderr_closed, stdout_full };
+
 // Runs the built kaldofen with these words after the program name; argv0
 // is the name it is started under.
-RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& argv0 = "kaldofen");
+RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& argv0 = "kaldofen",
+                       Streams streams = Streams::all_open);
 
 // Runs kaldofen on f's file followed by these words.
-RunResult run_on(const TempFile& f, const std::vector<std::string>& words);
+RunResult run_on(const TempFile& f, const std::vector<std::string>& words,
+                 Streams streams = Streams::all_open);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);

@@ -4,8 +4,11 @@
 number/: argument words, one per file. run/: a word count byte, the words
 each ended by a NUL, then a model file.
 """
+import argparse
 import os
 import struct
+
+argparse.ArgumentParser(description='Writes the fuzzers\' seed corpora under fuzz/corpus/.').parse_args()
 
 here = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'fuzz', 'corpus')
 

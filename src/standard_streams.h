@@ -1,0 +1,19 @@
+// The three standard streams of a run: kept on real descriptors so that the
+// model file can never land on one, and the standard output checked.
+#pragma once
+
+// Opens the null device on any of descriptors 0, 1 and 2 that is closed.
+// A model file opened afterwards cannot take one of their numbers, so the
+// program's texts never go into it. Called first thing in a run, before
+// anything is opened or printed. If the null device can't be opened the
+// run ends with status 1: going on could write into the user's file.
+void keep_standard_descriptors();
+
+// Whether everything printed on the standard output so far went out. A
+// standard output that was closed at start counts as one whose writes
+// fail: its texts went to the null device.
+bool standard_output_written();
+
+// Ends the run with "can't write standard output" on the standard error
+// and status 1 unless standard_output_written().
+void require_standard_output();
