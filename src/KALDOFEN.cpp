@@ -3,7 +3,6 @@
 
 #include "KALDOFEN.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "console_text.h"
@@ -29,7 +28,7 @@ namespace {
 // extent, is an invalid operation.
 void set_factor(float* factor, float value)
 {
-    if (std::isnan(value))
+    if (fp_is_nan(fp_bits(value)))
         fp_fault(text::fp_domain);
     *factor = value;
 }
@@ -38,9 +37,10 @@ void scale(float* factor, float f) { set_factor(factor, fp_mul(*factor, f)); }
 
 // The extent is formed first, then the width divided by it, both in
 // extended precision; the quotient is rounded once when it is stored.
-void bound(float* factor, float f, float lo, float hi)
+void bound(float* factor, float f, const float& lo, const float& hi)
 {
-    set_factor(factor, fp_to_single(fp_quotient(f, fp_extent(hi, lo))));
+    Extended width = extended_from_bits(fp_bits(f));
+    set_factor(factor, fp_to_single(fp_quotient(width, fp_extent(hi, lo))));
 }
 
 // Applies one well-formed word; returns false when its letters are not

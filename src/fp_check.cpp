@@ -1,19 +1,20 @@
 #include "fp_check.h"
 
 #include <cfloat>
-#include <cmath>
-#include <cstdint>
 #include <cstring>
 
 #include "console_text.h"
 #include "run_state.h"
 
-// Extended precision here is the x87 format of x86-64 long double: a 64-bit
-// significand and a 15-bit exponent. The bound quotient depends on it.
-static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384,
-              "long double must be the x87 extended format");
-static_assert(FLT_MANT_DIG == 24 && DBL_MANT_DIG == 53,
-              "float and double must be IEEE 754 binary32 and binary64");
+static_assert(FLT_MANT_DIG == 24 && FLT_MAX_EXP == 128 && FLT_RADIX == 2,
+              "float must be IEEE 754 binary32");
+
+// A product of two floats has at most 48 significant bits, so it is exact
+// in float's own evaluation with no excess precision (FLT_EVAL_METHOD 0),
+// in double (1) and in the x87 registers (2); the one rounding is the
+// store to a float, which fp_scale_bits makes explicit by taking the bits.
+static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1 || FLT_EVAL_METHOD == 2,
+              "float products must be evaluated in float, double or x87 extended precision");
 
 // Fast-math builds drop the NaN and infinity checks below and may flush
 // denormals, which the rules keep.
@@ -21,72 +22,115 @@ static_assert(FLT_MANT_DIG == 24 && DBL_MANT_DIG == 53,
 #error "kaldofen must not be built with -ffast-math, -Ofast or -ffinite-math-only"
 #endif
 
+namespace {
+
+constexpr std::uint32_t magnitude_mask = 0x7fffffffu;
+constexpr std::uint32_t infinity_bits = 0x7f800000u;
+
+bool is_infinite(std::uint32_t bits) { return (bits & magnitude_mask) == infinity_bits; }
+bool is_zero(std::uint32_t bits) { return (bits & magnitude_mask) == 0; }
+
+} // namespace
+
 void fp_fault(const char* kind)
 {
     end_run(1, stderr, text::fp_error, kind);
 }
 
-bool fp_is_signaling(float v)
+std::uint32_t fp_bits(const float& v)
 {
     std::uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    return std::isnan(v) && (bits & 0x00400000u) == 0;
+    return bits;
 }
+
+float fp_from_bits(std::uint32_t bits)
+{
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+bool fp_is_nan(std::uint32_t bits) { return (bits & magnitude_mask) > infinity_bits; }
+
+bool fp_is_signaling(std::uint32_t bits) { return fp_is_nan(bits) && (bits & 0x00400000u) == 0; }
 
 bool fp_less(float a, float b)
 {
-    if (std::isnan(a) || std::isnan(b))
+    if (a != a || b != b)   // true only for a NaN, quiet or not
         fp_fault(text::fp_domain);
     return a < b;
 }
 
+std::uint32_t fp_scale_bits(std::uint32_t a, float b)
+{
+    if (fp_is_signaling(a))
+        fp_fault(text::fp_domain);
+    if (fp_is_nan(a))
+        return a;
+    std::uint32_t b_bits = fp_bits(b);
+    if ((is_infinite(a) && is_zero(b_bits)) || (is_zero(a) && is_infinite(b_bits)))
+        fp_fault(text::fp_domain);
+    float r = fp_from_bits(a) * b;
+    std::uint32_t bits = fp_bits(r);
+    if (is_infinite(bits) && !is_infinite(a) && !is_infinite(b_bits))
+        fp_fault(text::fp_overflow);
+    return bits;
+}
+
 float fp_mul(float a, float b)
 {
-    if (fp_is_signaling(a) || fp_is_signaling(b))
-        fp_fault(text::fp_domain);
-    if (std::isnan(a))
-        return a;
-    if (std::isnan(b))
+    if (b != b)
         return b;
-    if ((std::isinf(a) && b == 0) || (a == 0 && std::isinf(b)))
-        fp_fault(text::fp_domain);
-    // Two 24-bit significands make at most 48 bits, so the double product
-    // is exact and the store below is the one rounding.
-    double p = static_cast<double>(a) * static_cast<double>(b);
-    float r = static_cast<float>(p);
-    if (std::isinf(r) && std::isfinite(p))
-        fp_fault(text::fp_overflow);
-    return r;
+    return fp_from_bits(fp_scale_bits(fp_bits(a), b));
 }
 
-long double fp_extent(float hi, float lo)
+Extended fp_extent(const float& hi, const float& lo)
 {
-    if (fp_is_signaling(hi) || fp_is_signaling(lo))
+    std::uint32_t h = fp_bits(hi), l = fp_bits(lo);
+    if (fp_is_signaling(h) || fp_is_signaling(l))
         fp_fault(text::fp_domain);
-    if (std::isinf(hi) && std::isinf(lo) && std::signbit(hi) == std::signbit(lo))
+    if (fp_is_nan(h) || fp_is_nan(l))
+        return {Extended::nan, false, 0, 0};
+    if (is_infinite(h) && h == l)
         fp_fault(text::fp_domain);
-    return static_cast<long double>(hi) - static_cast<long double>(lo);
+    return extended_difference(extended_from_bits(h), extended_from_bits(l));
 }
 
-long double fp_quotient(long double n, long double d)
+Extended fp_quotient(const Extended& n, const Extended& d)
 {
-    if (std::isnan(n) || std::isnan(d))
-        return n + d;   // quiet NaN, no fault
-    if (d == 0) {
-        if (n == 0)
+    if (n.kind == Extended::nan || d.kind == Extended::nan)
+        return {Extended::nan, false, 0, 0};
+    bool negative = n.negative != d.negative;
+    if (d.kind == Extended::zero) {
+        if (n.kind == Extended::zero)
             fp_fault(text::fp_domain);
-        if (!std::isinf(n))
+        if (n.kind != Extended::infinite)
             fp_fault(text::fp_divide_by_zero);
+        return {Extended::infinite, negative, 0, 0};
     }
-    if (std::isinf(n) && std::isinf(d))
+    if (n.kind == Extended::infinite && d.kind == Extended::infinite)
         fp_fault(text::fp_domain);
-    return n / d;
+    if (n.kind == Extended::infinite)
+        return {Extended::infinite, negative, 0, 0};
+    if (n.kind == Extended::zero || d.kind == Extended::infinite)
+        return {Extended::zero, negative, 0, 0};
+    return extended_quotient(n, d);
 }
 
-float fp_to_single(long double v)
+float fp_to_single(const Extended& v)
 {
-    float r = static_cast<float>(v);
-    if (std::isinf(r) && std::isfinite(v))
+    bool overflow;
+    std::uint32_t bits = extended_to_single(v, &overflow);
+    if (overflow)
         fp_fault(text::fp_overflow);
-    return r;
+    return fp_from_bits(bits);
+}
+
+Extended fp_decimal(std::uint64_t digits, long e10)
+{
+    Extended v;
+    if (!extended_from_decimal(digits, e10, &v))
+        fp_fault(text::fp_overflow);
+    return v;
 }

@@ -13,32 +13,53 @@
 // compiler and not under the other, and x87 exceptions only arrive at the
 // next x87 instruction. Quiet NaNs pass through arithmetic as IEEE 754 has
 // them; a signaling NaN operand is an invalid operation.
+//
+// Coordinates and bounds are handled as their bits until they are
+// classified: on x87 a float that passes through a register has its
+// signaling NaN quieted, and on RISC-V an arithmetic result never keeps a
+// NaN's payload.
 #pragma once
 
+#include <cstdint>
+
+#include "extended.h"
+
 [[noreturn]] void fp_fault(const char* kind);
+
+std::uint32_t fp_bits(const float& v);
+float fp_from_bits(std::uint32_t bits);
+
+// True for bits of a NaN, and of a NaN whose quiet bit is clear.
+bool fp_is_nan(std::uint32_t bits);
+bool fp_is_signaling(std::uint32_t bits);
 
 // a < b as an ordered comparison: a NaN on either side is "Domain".
 bool fp_less(float a, float b);
 
-// a × b rounded once to single precision. 0 × infinity is "Domain"; a
-// finite product beyond the single range is "Overflow"; an infinity times a
-// finite non-zero value is an infinity. A quiet NaN operand is the result,
-// bit for bit.
+// The bits of a × b rounded once to single precision, for a given by its
+// bits. 0 × infinity is "Domain"; a finite product beyond the single range
+// is "Overflow"; an infinity times a finite non-zero value is an infinity.
+// A quiet NaN a is the result, bit for bit; a signaling NaN a is "Domain".
+// b is never a NaN.
+std::uint32_t fp_scale_bits(std::uint32_t a, float b);
+
+// a × b as above for two values; a quiet NaN b is the result.
 float fp_mul(float a, float b);
 
-// hi − lo in extended precision, rounded once to the 64-bit significand
-// (exact unless the two are more than about 2^40 apart in magnitude). An
-// infinity minus itself is "Domain".
-long double fp_extent(float hi, float lo);
+// hi − lo of two bounds, rounded once to the 64-bit significand. A
+// signaling NaN is "Domain"; an infinity minus itself is "Domain"; a quiet
+// NaN gives a NaN.
+Extended fp_extent(const float& hi, const float& lo);
 
-// n / d in extended precision, rounded once to the 64-bit significand.
-// 0 / 0 and infinity / infinity are "Domain"; finite non-zero / 0 is
-// "Divide by 0"; infinity / 0 is an infinity.
-long double fp_quotient(long double n, long double d);
+// n / d rounded once to the 64-bit significand. 0 / 0 and infinity /
+// infinity are "Domain"; finite non-zero / 0 is "Divide by 0"; infinity /
+// 0 is an infinity; a NaN gives a NaN.
+Extended fp_quotient(const Extended& n, const Extended& d);
 
 // v rounded to nearest single precision; a finite v that leaves the single
 // range is "Overflow".
-float fp_to_single(long double v);
+float fp_to_single(const Extended& v);
 
-// True for a NaN whose quiet bit is clear.
-bool fp_is_signaling(float v);
+// digits × 10^e10 rounded once to the 64-bit significand; beyond the
+// extended range it is "Overflow".
+Extended fp_decimal(std::uint64_t digits, long e10);

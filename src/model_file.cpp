@@ -39,19 +39,16 @@ std::int16_t load_int16(const unsigned char* p)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
 }
 
-float load_float(const unsigned char* p)
+std::uint32_t load_bits(const unsigned char* p)
 {
-    std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-void store_float(unsigned char* p, float v)
+float load_float(const unsigned char* p) { return fp_from_bits(load_bits(p)); }
+
+void store_bits(unsigned char* p, std::uint32_t bits)
 {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
     p[0] = static_cast<unsigned char>(bits);
     p[1] = static_cast<unsigned char>(bits >> 8);
     p[2] = static_cast<unsigned char>(bits >> 16);
@@ -128,9 +125,9 @@ void scale_chunk(int n)
 {
     for (int r = 0; r < n; ++r) {
         unsigned char* p = chunk + r * point_record_size;
-        store_float(p, fp_mul(load_float(p), RS.xScale));
-        store_float(p + 4, fp_mul(load_float(p + 4), RS.yScale));
-        store_float(p + 8, fp_mul(load_float(p + 8), RS.zScale));
+        store_bits(p, fp_scale_bits(load_bits(p), RS.xScale));
+        store_bits(p + 4, fp_scale_bits(load_bits(p + 4), RS.yScale));
+        store_bits(p + 8, fp_scale_bits(load_bits(p + 8), RS.zScale));
     }
 }
 

@@ -3,10 +3,7 @@
 
 #include "number_scan.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
+#include <cstdint>
 
 #include "console_text.h"
 #include "fp_check.h"
@@ -55,18 +52,18 @@ bool read_sign(const char** p, bool* negative)
     return false;
 }
 
+constexpr std::uint32_t sign_bit = 0x80000000u;
+constexpr std::uint32_t infinity_bits = 0x7f800000u;
+constexpr std::uint32_t quiet_nan_bits = 0x7fc00000u;
+
 // INF and NAN count only in capitals and only right after a sign.
 bool read_special(const char* p, bool negative, float* out)
 {
     bool inf = p[0] == 'I' && p[1] == 'N' && p[2] == 'F';
     bool nan = p[0] == 'N' && p[1] == 'A' && p[2] == 'N';
-    if (inf)
-        *out = std::numeric_limits<float>::infinity();
-    else if (nan)
-        *out = std::numeric_limits<float>::quiet_NaN();
-    else
+    if (!inf && !nan)
         return false;
-    *out = std::copysign(*out, negative ? -1.0f : 1.0f);
+    *out = fp_from_bits((inf ? infinity_bits : quiet_nan_bits) | (negative ? sign_bit : 0u));
     return true;
 }
 
@@ -117,42 +114,23 @@ long read_exponent(const char* p)
     return negative ? -e : e;
 }
 
-// The kept digits times ten to the power, rounded once to the 64-bit
-// significand of the x87 extended format. strtold rounds correctly to
-// nearest; the digits are handed to it as an integer and an exponent, so
-// no locale's decimal point is involved. A value beyond the extended range
-// is the "Overflow" fault; one below it ends as a zero or a denormal.
-long double extended_value(const Digits& d, long exponent)
+// The kept digits as an integer, below 10^18.
+std::uint64_t digits_value(const Digits& d)
 {
-    if (d.nkept == 0)
-        return 0.0L;
-    long e = exponent + d.shift;
-    char buf[kept_digits_max + 16];
-    std::snprintf(buf, sizeof buf, "%.*se%ld", d.nkept, d.kept, e);
-    long double v = std::strtold(buf, nullptr);
-    if (std::isinf(v))
-        fp_fault(text::fp_overflow);
+    std::uint64_t v = 0;
+    for (int i = 0; i < d.nkept; ++i)
+        v = v * 10 + static_cast<std::uint64_t>(d.kept[i] - '0');
     return v;
 }
 
-// The reader's own rounding from extended to single precision: see the
-// header. Not the hardware's store, which would overflow at 2^128 − 2^103
+// The extended-precision branch: the kept digits times ten to the power,
+// rounded once to a 64-bit significand in exact integer arithmetic (beyond
+// the extended range: "Overflow"), then to single precision by the
+// reader's own rule, not a store's, which would overflow at 2^128 − 2^103
 // and round up below 2^-149.
-float single_value(long double magnitude)
+std::uint32_t single_bits(const Digits& d, long exponent)
 {
-    const long double two_128 = 0x1p128L;
-    const long double two_127 = 0x1p127L;
-    const long double two_m149 = 0x1p-149L;
-    if (magnitude >= two_128)
-        return std::numeric_limits<float>::infinity();
-    if (magnitude >= two_127) {
-        // Single-precision steps are 2^104 apart here; the quotient and the
-        // product by the power of two are exact.
-        return static_cast<float>(std::truncl(magnitude / 0x1p104L) * 0x1p104L);
-    }
-    if (magnitude < two_m149)
-        return 0.0f;
-    return static_cast<float>(magnitude);
+    return extended_to_single_truncating(fp_decimal(digits_value(d), exponent + d.shift));
 }
 
 } // namespace
@@ -168,14 +146,14 @@ bool scan_number(const char* p, float* out)
     if (!d.any)
         return false;
     long exponent = read_exponent(p);
-    float v;
+    std::uint32_t bits;
     if (exponent > exponent_limit)
-        v = std::numeric_limits<float>::infinity();
+        bits = infinity_bits;
     else if (exponent < -exponent_limit)
-        v = 0.0f;
+        bits = 0;
     else
-        v = single_value(extended_value(d, exponent));
-    *out = negative ? -v : v;
+        bits = single_bits(d, exponent);
+    *out = fp_from_bits(bits | (negative ? sign_bit : 0u));
     return true;
 }
 
