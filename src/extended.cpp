@@ -51,10 +51,12 @@ template <int N> bool bit(const Wide<N>& w, long i)
 // Whether any bit below position i is set.
 template <int N> bool any_below(const Wide<N>& w, long i)
 {
-    for (long j = 0; j < i; ++j)
-        if (bit(w, j))
+    long whole = i / 32;
+    for (long j = 0; j < whole; ++j)
+        if (w.limb[j] != 0)
             return true;
-    return false;
+    int rest = static_cast<int>(i % 32);
+    return rest != 0 && (w.limb[whole] & ((1u << rest) - 1)) != 0;
 }
 
 // The 64 bits from position p up.
@@ -66,14 +68,19 @@ template <int N> std::uint64_t bits_from(const Wide<N>& w, long p)
     return v;
 }
 
-template <int N> void multiply_small(Wide<N>& w, std::uint32_t m)
+// w × m, over the first `used` limbs (those above are zero); returns how
+// many limbs are in use afterwards.
+template <int N> int multiply_small(Wide<N>& w, std::uint32_t m, int used = N)
 {
     std::uint64_t carry = 0;
-    for (std::uint32_t& l : w.limb) {
-        std::uint64_t t = static_cast<std::uint64_t>(l) * m + carry;
-        l = static_cast<std::uint32_t>(t);
+    for (int i = 0; i < used; ++i) {
+        std::uint64_t t = static_cast<std::uint64_t>(w.limb[i]) * m + carry;
+        w.limb[i] = static_cast<std::uint32_t>(t);
         carry = t >> 32;
     }
+    if (carry != 0 && used < N)
+        w.limb[used++] = static_cast<std::uint32_t>(carry);
+    return used;
 }
 
 // w × 2^n; the caller keeps the result inside N limbs.
@@ -126,11 +133,17 @@ template <int N> Wide<N> difference(const Wide<N>& a, const Wide<N>& b)
 
 // floor(num / den) for a quotient known to be below 2^qbits; returns
 // whether a remainder is left.
+template <int N> void halve(Wide<N>& w)
+{
+    for (int i = 0; i < N; ++i)
+        w.limb[i] = w.limb[i] >> 1 | (i + 1 < N ? w.limb[i + 1] << 31 : 0u);
+}
+
 template <int N> bool divide(Wide<N> num, const Wide<N>& den, int qbits, Wide<N>* q)
 {
     *q = Wide<N>{};
-    for (int i = qbits - 1; i >= 0; --i) {
-        Wide<N> t = shifted_left(den, i);
+    Wide<N> t = shifted_left(den, qbits - 1);   // den × 2^i, i from qbits - 1 down
+    for (int i = qbits - 1; i >= 0; --i, halve(t)) {
         if (compare(num, t) >= 0) {
             num = difference(num, t);
             q->limb[i / 32] |= 1u << (i % 32);
@@ -175,12 +188,14 @@ constexpr long smallest_e10 = -64;
 // overflow the extended range.
 constexpr long largest_e10 = 4932;
 
+// w × 10^n for a w of at most two limbs.
 template <int N> void multiply_pow10(Wide<N>& w, long n)
 {
+    int used = 2;
     for (; n >= 9; n -= 9)
-        multiply_small(w, 1000000000u);
+        used = multiply_small(w, 1000000000u, used);
     for (; n > 0; --n)
-        multiply_small(w, 10u);
+        used = multiply_small(w, 10u, used);
 }
 
 std::uint32_t sign_bit(bool negative) { return negative ? 0x80000000u : 0u; }

@@ -76,6 +76,16 @@ TEST(Factors, Accumulation)
         {{"BX=10"}, {-inf, inf, 0, 1, 0, 1}, 0x00000000, one, one},
         {{"BX=-10"}, {-inf, 1, 0, 1, 0, 1}, 0x80000000, one, one},
         {{"BX=1e-30"}, {0, 1e30f, 0, 1, 0, 1}, 0x00000000, one, one},   // underflow is no fault
+        // Extents of more than 64 bits, whose rounding moves the quotient
+        // across a float halfway point: binary128 steps, or an exact
+        // quotient, give the neighbour in the comment. Found and checked
+        // with tools/double_rounding_cases.py and x87 long double.
+        {{"BX=90.80754089355469"}, {-4.880235104920416e-12f, 162.42050170898438f, 0, 1, 0, 1},
+         0x3f0f2078, one, one},                                                          // 0x3f0f2077
+        {{"BX=33629524"}, {float_of(0xb63c030f), float_of(0x4d7b3e5d), 0, 1, 0, 1}, 0x3e02b710, one, one},  // 0x3e02b711
+        {{"BX=9167.6064453125"}, {float_of(0x315a8985), float_of(0x47662d61), 0, 1, 0, 1}, 0x3e1f5058, one, one},  // 0x3e1f5059
+        {{"BX=227431200"}, {float_of(0x34d2067e), float_of(0x4ae3c47f), 0, 1, 0, 1}, 0x41f3c7b4, one, one}, // 0x41f3c7b3
+        {{"BX=646555.375"}, {float_of(0xba3ab64b), float_of(0x4ffe12f1), 0, 1, 0, 1}, 0x389f0c0a, one, one}, // 0x389f0c09
     };
     for (const FactorCase& c : cases) {
         InProcess run;

@@ -115,6 +115,11 @@ TEST(Reader, Limits)
         {"SX=2.2e-45", 0x00000002},
         {"SX=1.1754942e-38", 0x007fffff},
         {"SX=1.17549435e-38", 0x00800000},
+        // the end of the extended range, (2^65 - 1) x 2^16319 = 1.18973149535723176|5...e4932:
+        // just below it the value rounds to the largest extended number,
+        // which is no fault; a double-double step refuses the second
+        {"SX=118973149535723176e4915", 0x7f800000},
+        {"SX=1.18973149535723176502e4932", 0x7f800000},
     };
     for (const ReaderCase& c : cases)
         check(c);
@@ -139,6 +144,14 @@ TEST(Reader, Rounding)
         // 0x4b7311d8); the 64-bit step keeps them above the tie.
         {"SX=576621368408203126e-15", 0x441027c5},
         {"SX=159298165000000001e-10", 0x4b7311d9},
+        // A hair from a float halfway point (within 2^-64): the 64-bit step
+        // lands on the tie and goes to even; a 113-bit step (binary128)
+        // stays on its side and gives the neighbour in the comment.
+        // Found and checked with tools/double_rounding_cases.py.
+        {"SX=518309860808585654e-24", 0x350b21fc},   // 0x350b21fb
+        {"SX=349556093705988280e-29", 0x2c75fa6e},   // 0x2c75fa6d
+        {"SX=548779272024901843e-27", 0x3016d8e8},   // 0x3016d8e9
+        {"SX=492986669996753335e-21", 0x3a013bc6},   // 0x3a013bc7
     };
     for (const ReaderCase& c : cases)
         check(c);
@@ -156,7 +169,8 @@ TEST(Reader, SameWordSameBitsTwice)
 
 TEST(Reader, BeyondExtendedRangeIsOverflow)
 {
-    for (const char* word : {"SX=2e4932", "SX=-2e4932", "SX=99999999999999999999e4920"}) {
+    for (const char* word : {"SX=2e4932", "SX=-2e4932", "SX=99999999999999999999e4920",
+                             "SX=118973149535723177e4915"}) {
         InProcess run;
         ArgWord w{};
         Captured c = capture_run([&] { scan_argument(word, &w); });
