@@ -1,17 +1,26 @@
 #include "fixture.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
-#ifndef KALDOFEN_BINARY
-#error "KALDOFEN_BINARY must name the built program"
+#include <gtest/gtest.h>
+
+#if !defined(KALDOFEN_BINARY) || !defined(KALDOFEN_EMULATOR)
+#error "KALDOFEN_BINARY must name the built program, KALDOFEN_EMULATOR what starts it (or nothing)"
 #endif
 
 const char expected_usage[] =
@@ -122,23 +131,33 @@ void write_file(const std::string& path, const std::string& contents)
         throw std::runtime_error("can't write " + path);
 }
 
+// A new directory under the system's temporary directory.
+static std::string fresh_directory()
+{
+    static std::mt19937_64 rng(std::random_device{}() ^
+                               static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, "kaldofen-test-%016llx", static_cast<unsigned long long>(rng()));
+        std::filesystem::path p = std::filesystem::temp_directory_path() / name;
+        std::error_code ec;
+        if (std::filesystem::create_directory(p, ec))
+            return p.string();
+    }
+    throw std::runtime_error("can't make a temporary directory");
+}
+
 TempFile::TempFile(const std::string& contents, const std::string& name)
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/kaldofen-test-XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    dir = templ;
-    path = dir + "/" + name;
+    dir = fresh_directory();
+    path = (std::filesystem::path(dir) / name).string();
     write_file(path, contents);
 }
 
 TempFile::~TempFile()
 {
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) {
-        // nothing sensible to do in a destructor
-    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);   // nothing sensible to do on failure here
 }
 
 std::string TempFile::contents() const { return read_file(path); }
@@ -149,6 +168,95 @@ RunResult run_on(const TempFile& f, const std::vector<std::string>& words, Strea
     args.insert(args.end(), words.begin(), words.end());
     return run_kaldofen(args, "kaldofen", streams);
 }
+
+#ifdef _WIN32
+
+// One word of a command line as the C runtime splits it again: in double
+// quotes, with backslashes doubled where a quote follows them.
+static std::string quoted(const std::string& word)
+{
+    std::string r = "\"";
+    std::size_t backslashes = 0;
+    for (char c : word) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        r.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        r += c;
+        backslashes = 0;
+    }
+    r.append(2 * backslashes, '\\');
+    return r + "\"";
+}
+
+// Windows' text mode writes every line feed as CR LF, which is the one
+// difference allowed: undone here, and a line feed without its CR fails.
+static std::string from_text_mode(const std::string& s)
+{
+    std::string r;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+            continue;
+        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r'))
+            ADD_FAILURE() << "a line feed without CR in text-mode output";
+        r += s[i];
+    }
+    return r;
+}
+
+static HANDLE inheritable(const std::string& path, DWORD access, DWORD disposition)
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("can't open " + path);
+    return h;
+}
+
+RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& argv0,
+                       Streams streams)
+{
+    if (streams != Streams::all_open)
+        throw std::runtime_error("closed and full standard streams are tested on POSIX systems only");
+    TempFile out(""), err("");
+    HANDLE in_h = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE out_h = inheritable(out.path, GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err_h = inheritable(err.path, GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in_h;
+    si.hStdOutput = out_h;
+    si.hStdError = err_h;
+    std::string command = quoted(argv0);
+    for (const std::string& a : args)
+        command += " " + quoted(a);
+    PROCESS_INFORMATION pi{};
+    BOOL started = CreateProcessA(KALDOFEN_BINARY, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &si, &pi);
+    DWORD code = 0;
+    if (started) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(in_h);
+    CloseHandle(out_h);
+    CloseHandle(err_h);
+    if (!started)
+        throw std::runtime_error("can't start " KALDOFEN_BINARY);
+    RunResult r;
+    // exit(-1) is 0xffffffff on Windows, where POSIX shells see 255
+    r.status = code == 0xffffffffu ? 255 : static_cast<int>(code);
+    r.out = from_text_mode(out.contents());
+    r.err = from_text_mode(err.contents());
+    return r;
+}
+
+#else
 
 // In the child, before exec: the descriptors as the case wants them.
 static void set_up_streams(Streams streams, int out_fd, int err_fd)
@@ -177,25 +285,47 @@ static void set_up_streams(Streams streams, int out_fd, int err_fd)
     }
 }
 
+// The words that start the program: the emulator's, if the tests run under
+// one, then the program with its arguments. qemu takes the name the
+// program is started under as -0.
+static std::vector<std::string> command_words(const std::vector<std::string>& args, const std::string& argv0)
+{
+    std::vector<std::string> words;
+    std::stringstream emulator(KALDOFEN_EMULATOR);
+    for (std::string w; std::getline(emulator, w, ';');)
+        if (!w.empty())
+            words.push_back(w);
+    bool qemu = !words.empty() && std::filesystem::path(words[0]).filename().string().rfind("qemu-", 0) == 0;
+    if (qemu) {
+        words.push_back("-0");
+        words.push_back(argv0);
+    }
+    words.push_back(words.empty() ? argv0 : KALDOFEN_BINARY);
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
 RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& argv0,
                        Streams streams)
 {
-    char out_name[] = "/tmp/kaldofen-out-XXXXXX";
-    char err_name[] = "/tmp/kaldofen-err-XXXXXX";
-    int out_fd = mkstemp(out_name);
-    int err_fd = mkstemp(err_name);
+    TempFile out(""), err("");
+    int out_fd = open(out.path.c_str(), O_WRONLY | O_TRUNC);
+    int err_fd = open(err.path.c_str(), O_WRONLY | O_TRUNC);
     if (out_fd < 0 || err_fd < 0)
-        throw std::runtime_error("mkstemp failed");
-    std::vector<std::string> words{argv0};
-    words.insert(words.end(), args.begin(), args.end());
+        throw std::runtime_error("can't open the output files");
+    std::vector<std::string> words = command_words(args, argv0);
     std::vector<char*> argv;
     for (auto& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
+    bool emulated = KALDOFEN_EMULATOR[0] != '\0';
     pid_t pid = fork();
     if (pid == 0) {
         set_up_streams(streams, out_fd, err_fd);
-        execv(KALDOFEN_BINARY, argv.data());
+        if (emulated)
+            execvp(argv[0], argv.data());
+        else
+            execv(KALDOFEN_BINARY, argv.data());
         _exit(127);
     }
     int wstatus = 0;
@@ -204,9 +334,9 @@ RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& 
     close(err_fd);
     RunResult r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = read_file(out_name);
-    r.err = read_file(err_name);
-    unlink(out_name);
-    unlink(err_name);
+    r.out = out.contents();
+    r.err = err.contents();
     return r;
 }
+
+#endif

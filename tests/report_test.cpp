@@ -2,8 +2,10 @@
 // and the files it refuses. Every run also checks that the file's bytes
 // stayed as they were.
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <limits>
@@ -175,6 +177,9 @@ TEST(RunFrame, CantOpenMissingFileOrDirectory)
 // so the check needs another user.
 TEST(RunFrame, ReadOnlyFileIsRefused)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "file modes are POSIX";
+#else
     if (geteuid() == 0)
         GTEST_SKIP() << "running as root: a read-only file can still be opened for update";
     const std::string bytes = model_bytes(0, {point(1, 2, 3)});
@@ -184,6 +189,7 @@ TEST(RunFrame, ReadOnlyFileIsRefused)
     EXPECT_EQ(r.out, "\ncan't open file '" + f.path + "'\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(f.contents(), bytes);
+#endif
 }
 
 TEST(RunFrame, OtherProgramNameStillShowsOwnName)

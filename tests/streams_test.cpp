@@ -32,6 +32,10 @@ class ClosedOrFull : public ::testing::TestWithParam<StreamCase> {};
 TEST_P(ClosedOrFull, FileAsWithAllStreamsOpen)
 {
     const StreamCase& c = GetParam();
+#ifdef _WIN32
+    if (c.streams != Streams::all_open)
+        GTEST_SKIP() << "closed and full standard streams are tested on POSIX systems only";
+#endif
     TempFile f(original);
     RunResult r = run_on(f, c.words, c.streams);
     EXPECT_EQ(r.status, c.status);
