@@ -1,7 +1,6 @@
 #include "fp_check.h"
 
 #include <cfloat>
-#include <cstring>
 
 #include "console_text.h"
 #include "run_state.h"
@@ -37,20 +36,6 @@ void fp_fault(const char* kind)
     end_run(1, stderr, text::fp_error, kind);
 }
 
-std::uint32_t fp_bits(const float& v)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-
-float fp_from_bits(std::uint32_t bits)
-{
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 bool fp_is_nan(std::uint32_t bits) { return (bits & magnitude_mask) > infinity_bits; }
 
 bool fp_is_signaling(std::uint32_t bits) { return fp_is_nan(bits) && (bits & 0x00400000u) == 0; }
@@ -83,6 +68,18 @@ float fp_mul(float a, float b)
     if (b != b)
         return b;
     return fp_from_bits(fp_scale_bits(fp_bits(a), b));
+}
+
+bool fp_scale_is_plain(const AxisSummary& axis, float factor)
+{
+    if (axis.nan)   // a NaN keeps its bits only through fp_scale_bits
+        return false;
+    std::uint32_t f = fp_bits(factor);
+    if (is_infinite(f))
+        return !axis.zero;
+    if (is_zero(f))
+        return !axis.infinity;
+    return !is_infinite(fp_plain_product(axis.finite_max, fp_from_bits(f & magnitude_mask)));
 }
 
 Extended fp_extent(const float& hi, const float& lo)

@@ -21,13 +21,25 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "extended.h"
 
 [[noreturn]] void fp_fault(const char* kind);
 
-std::uint32_t fp_bits(const float& v);
-float fp_from_bits(std::uint32_t bits);
+inline std::uint32_t fp_bits(const float& v)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+inline float fp_from_bits(std::uint32_t bits)
+{
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
 
 // True for bits of a NaN, and of a NaN whose quiet bit is clear.
 bool fp_is_nan(std::uint32_t bits);
@@ -45,6 +57,31 @@ std::uint32_t fp_scale_bits(std::uint32_t a, float b);
 
 // a × b as above for two values; a quiet NaN b is the result.
 float fp_mul(float a, float b);
+
+// What the bounding-box scan found on one axis: all that decides whether
+// a product of a coordinate on it with a factor can fault.
+struct AxisSummary {
+    std::uint32_t finite_max;   // bits of the largest finite magnitude, 0 if none
+    bool zero;                  // a zero of either sign occurs
+    bool infinity;              // an infinity of either sign occurs
+    bool nan;                   // a NaN occurs (only in a file of one point)
+};
+
+// True when every product of a coordinate on the axis with the factor is
+// plain: no NaN, no 0 × infinity, no overflow (the largest finite
+// magnitude gives the largest product, and rounding keeps that order).
+// Then fp_plain_product gives each product, without a check. The factor
+// is never a NaN.
+bool fp_scale_is_plain(const AxisSummary& axis, float factor);
+
+// The bits of a × b, for an a given by its bits, on a plain axis. The
+// product of two floats rounded once is what float multiplication gives
+// on every IEEE 754 platform: in float itself, or exact in double or in
+// the x87 registers and then rounded by the store that the bits force.
+inline std::uint32_t fp_plain_product(std::uint32_t a, float b)
+{
+    return fp_bits(fp_from_bits(a) * b);
+}
 
 // hi − lo of two bounds, rounded once to the 64-bit significand. A
 // signaling NaN is "Domain"; an infinity minus itself is "Domain"; a quiet

@@ -11,16 +11,51 @@
 
 namespace {
 
-// 64 KiB of whole point records: the scan and the rescale move the point
-// block through this one buffer, a few dozen reads for the largest file
-// instead of a seek and three reads per point.
-constexpr int chunk_records = 65536 / point_record_size;
-unsigned char chunk[chunk_records * point_record_size];
+// 64 KiB of whole point records, held as 32-bit words, six a record: the
+// scan and the rescale move the point block through this one buffer, a
+// dozen reads for the largest file instead of a seek and three reads per
+// point. An even number of records, so that the scan takes them in pairs.
+constexpr int words_per_record = point_record_size / 4;
+constexpr int chunk_records = 65536 / point_record_size / 2 * 2;
+std::uint32_t chunk[chunk_records * words_per_record];
+
+unsigned char* chunk_bytes() { return reinterpret_cast<unsigned char*>(chunk); }
+
+// The file is little-endian; on a big-endian host the coordinates are
+// turned around after a read and back before a write. The record tails
+// are never looked at and keep their bytes.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool host_big_endian = true;
+#else
+constexpr bool host_big_endian = false;
+#endif
+
+void swap_coordinates(int n)
+{
+    if (!host_big_endian)
+        return;
+    for (int i = 0; i < n * words_per_record; i += words_per_record)
+        for (int j = 0; j < 3; ++j) {
+            std::uint32_t w = chunk[i + j];
+            chunk[i + j] = w >> 24 | (w >> 8 & 0xff00u) | (w << 8 & 0xff0000u) | w << 24;
+        }
+}
 
 const char* file_name() { return RS.argv[1]; }
 
-[[noreturn]] void cant_read() { end_run(1, stdout, text::cant_read, file_name()); }
+// Once the first byte of the file may have changed, every failure says
+// the file could not be written: a status 1 with any other message means
+// the file is as it was.
+bool writing_started;
+
 [[noreturn]] void cant_write() { end_run(1, stdout, text::cant_write, file_name()); }
+
+[[noreturn]] void cant_read()
+{
+    if (writing_started)
+        cant_write();
+    end_run(1, stdout, text::cant_read, file_name());
+}
 
 void seek_to(long position)
 {
@@ -39,43 +74,36 @@ std::int16_t load_int16(const unsigned char* p)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
 }
 
-std::uint32_t load_bits(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-float load_float(const unsigned char* p) { return fp_from_bits(load_bits(p)); }
-
-void store_bits(unsigned char* p, std::uint32_t bits)
-{
-    p[0] = static_cast<unsigned char>(bits);
-    p[1] = static_cast<unsigned char>(bits >> 8);
-    p[2] = static_cast<unsigned char>(bits >> 16);
-    p[3] = static_cast<unsigned char>(bits >> 24);
-}
-
 // The number of records in the chunk that starts at record first.
 int chunk_size(std::int32_t first)
 {
     return static_cast<int>(std::min<std::int32_t>(chunk_records, RS.pointcount - first));
 }
 
-void read_chunk(std::int32_t first, int n)
+std::size_t chunk_bytes_for(int n) { return static_cast<std::size_t>(n) * point_record_size; }
+
+// Reads the next n records from where the stream stands.
+void read_chunk(int n)
 {
-    seek_to(point_position(RS.polycount, first));
-    read_exactly(chunk, static_cast<std::size_t>(n) * point_record_size);
+    read_exactly(chunk_bytes(), chunk_bytes_for(n));
+    swap_coordinates(n);
 }
 
-// The tails of the records go back with their chunk, with the bytes they
-// had. The flush makes a failing write show here, as a write.
-void write_chunk(std::int32_t first, int n)
+// Writes the n records of the buffer back over the ones just read, tails
+// included with the bytes they had. The flush makes a failing write show
+// here, as a write, and lets the next read follow.
+void write_chunk_back(int n)
 {
-    std::size_t bytes = static_cast<std::size_t>(n) * point_record_size;
-    seek_to(point_position(RS.polycount, first));
-    if (std::fwrite(chunk, 1, bytes, RS.FH) != bytes || std::fflush(RS.FH) != 0)
+    std::size_t bytes = chunk_bytes_for(n);
+    if (std::fseek(RS.FH, -static_cast<long>(bytes), SEEK_CUR) != 0)
+        cant_read();
+    swap_coordinates(n);
+    writing_started = true;
+    if (std::fwrite(chunk_bytes(), 1, bytes, RS.FH) != bytes || std::fflush(RS.FH) != 0)
         cant_write();
 }
+
+void seek_to_points() { seek_to(point_position(RS.polycount, 0)); }
 
 // The header and the file's length are checked before anything else is
 // printed or written: a file shorter than its counts say is refused, not
@@ -102,32 +130,245 @@ void read_header()
         end_run(1, stdout, text::too_short, file_name(), RS.polycount, RS.pointcount);
 }
 
-// The six tests in their order; equal values change nothing, and a bound
-// that changes takes the coordinate's bits.
-void widen_bounds(float x, float y, float z)
+constexpr std::uint32_t magnitude_mask = 0x7fffffffu;
+constexpr std::uint32_t infinity_bits = 0x7f800000u;
+
+// The scan of one chunk, word position by word position over a pair of
+// records: 12 lanes, lane j holding word j of the pair, so lanes 0-2 and
+// 6-8 are the x, y and z of the two records and the others their tails,
+// whose results are never used. Straight loads and lane-wise min and max
+// in vectors of four, which GCC and Clang make vector instructions where
+// the target has them and plain ones where it has not.
+typedef float Floats __attribute__((vector_size(16)));
+typedef std::int32_t Ints __attribute__((vector_size(16)));
+constexpr int lanes = 2 * words_per_record;
+constexpr int vectors = lanes / 4;
+
+struct Lanes {
+    Floats lo[vectors], hi[vectors], least_magnitude[vectors];
+    Ints nan[vectors];
+};
+
+Floats splat(std::uint32_t bits)
 {
-    if (fp_less(x, RS.Xmin))
-        RS.Xmin = x;
-    if (fp_less(y, RS.Ymin))
-        RS.Ymin = y;
-    if (fp_less(z, RS.Zmin))
-        RS.Zmin = z;
-    if (fp_less(RS.Xmax, x))
-        RS.Xmax = x;
-    if (fp_less(RS.Ymax, y))
-        RS.Ymax = y;
-    if (fp_less(RS.Zmax, z))
-        RS.Zmax = z;
+    float v = fp_from_bits(bits);
+    return Floats{v, v, v, v};
 }
 
-// Multiplies the coordinates of the n records in the buffer by the factors.
-void scale_chunk(int n)
+void start_lanes(Lanes* l)
+{
+    for (int k = 0; k < vectors; ++k) {
+        l->lo[k] = splat(infinity_bits);
+        l->hi[k] = splat(infinity_bits | 0x80000000u);
+        l->least_magnitude[k] = splat(infinity_bits);
+        l->nan[k] = Ints{0, 0, 0, 0};
+    }
+}
+
+// Ordered comparisons of values that are no NaN (a NaN is only flagged
+// here, and ends the run after the chunk), so the order of the records
+// does not change the values found; only the sign of a zero bound depends
+// on it, and first_zero settles that.
+// One vector of four lanes: lanes 4k to 4k + 3 of the pair.
+struct Vector {
+    Floats lo, hi, least_magnitude;
+    Ints nan;
+};
+
+inline void widen(Vector& a, Ints bits)
+{
+    const Ints magnitude_bits = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    const Ints infinity = {0x7f800000, 0x7f800000, 0x7f800000, 0x7f800000};
+    // Accumulator first: lo < v ? lo : v is one minps into lo. It differs
+    // from v < lo ? v : lo only for a NaN, which ends the run, and in which
+    // of two equal zeros it keeps, which first_zero settles.
+    Floats v = (Floats)bits;
+    a.lo = a.lo < v ? a.lo : v;
+    a.hi = a.hi > v ? a.hi : v;
+    Ints m = bits & magnitude_bits;
+    Floats mv = (Floats)m;
+    a.least_magnitude = a.least_magnitude < mv ? a.least_magnitude : mv;
+    a.nan |= m > infinity;
+}
+
+Ints load_lanes(const std::uint32_t* w)
+{
+    Ints bits;
+    std::memcpy(&bits, w, sizeof bits);
+    return bits;
+}
+
+void scan_lanes(Lanes* out, int n)
+{
+    // Three accumulators by name, so that they stay in registers.
+    Vector a{out->lo[0], out->hi[0], out->least_magnitude[0], out->nan[0]};
+    Vector b{out->lo[1], out->hi[1], out->least_magnitude[1], out->nan[1]};
+    Vector c{out->lo[2], out->hi[2], out->least_magnitude[2], out->nan[2]};
+    const std::uint32_t* w = chunk;
+    for (int r = 0; r + 1 < n; r += 2, w += lanes) {
+        widen(a, load_lanes(w));
+        widen(b, load_lanes(w + 4));
+        widen(c, load_lanes(w + 8));
+    }
+    if (n % 2 != 0) {
+        // The last record alone, in lanes 0-2; lane 3 is a tail lane.
+        Ints last = {static_cast<std::int32_t>(w[0]), static_cast<std::int32_t>(w[1]),
+                     static_cast<std::int32_t>(w[2]), 0};
+        widen(a, last);
+    }
+    Vector* v[vectors] = {&a, &b, &c};
+    for (int k = 0; k < vectors; ++k) {
+        out->lo[k] = v[k]->lo;
+        out->hi[k] = v[k]->hi;
+        out->least_magnitude[k] = v[k]->least_magnitude;
+        out->nan[k] = v[k]->nan;
+    }
+}
+
+// Lane j of the pair, as a float or as a flag.
+float lane(const Floats* v, int j) { return v[j / 4][j % 4]; }
+bool lane_flag(const Ints* v, int j) { return v[j / 4][j % 4] != 0; }
+
+// What the scan keeps for one axis over the whole file.
+struct AxisScan {
+    float lo, hi;
+    bool zero_seen;             // first_zero holds the bits of the first zero
+    std::uint32_t first_zero;
+    AxisSummary summary;
+};
+
+AxisScan scans[3];
+
+// The first zero on axis a in the chunk, in record order.
+std::uint32_t first_zero_in_chunk(int a, int n)
 {
     for (int r = 0; r < n; ++r) {
-        unsigned char* p = chunk + r * point_record_size;
-        store_bits(p, fp_scale_bits(load_bits(p), RS.xScale));
-        store_bits(p + 4, fp_scale_bits(load_bits(p + 4), RS.yScale));
-        store_bits(p + 8, fp_scale_bits(load_bits(p + 8), RS.zScale));
+        std::uint32_t w = chunk[r * words_per_record + a];
+        if ((w & magnitude_mask) == 0)
+            return w;
+    }
+    return 0;
+}
+
+// The largest finite magnitude on axis a in the chunk, looked at record by
+// record only when an infinity hides it from the bounds.
+std::uint32_t finite_max_in_chunk(int a, int n, float lo, float hi)
+{
+    std::uint32_t lo_bits = fp_bits(lo) & magnitude_mask, hi_bits = fp_bits(hi) & magnitude_mask;
+    if (lo_bits != infinity_bits && hi_bits != infinity_bits)
+        return std::max(lo_bits, hi_bits);
+    std::uint32_t most = 0;
+    for (int r = 0; r < n; ++r) {
+        std::uint32_t m = chunk[r * words_per_record + a] & magnitude_mask;
+        if (m < infinity_bits)
+            most = std::max(most, m);
+    }
+    return most;
+}
+
+void merge_chunk(const Lanes& l, int n)
+{
+    for (int a = 0; a < 3; ++a) {
+        AxisScan& s = scans[a];
+        int b = a + words_per_record;
+        float lo = std::min(lane(l.lo, a), lane(l.lo, b));
+        float hi = std::max(lane(l.hi, a), lane(l.hi, b));
+        float least = std::min(lane(l.least_magnitude, a), lane(l.least_magnitude, b));
+        s.summary.nan = s.summary.nan || lane_flag(l.nan, a) || lane_flag(l.nan, b);
+        if (s.summary.nan)
+            continue;   // the run ends at the end of this chunk
+        s.lo = lo < s.lo ? lo : s.lo;
+        s.hi = hi > s.hi ? hi : s.hi;
+        if (least == 0 && !s.zero_seen) {
+            s.zero_seen = true;
+            s.first_zero = first_zero_in_chunk(a, n);
+        }
+        s.summary.zero = s.zero_seen;
+        std::uint32_t lo_bits = fp_bits(lo) & magnitude_mask, hi_bits = fp_bits(hi) & magnitude_mask;
+        s.summary.infinity = s.summary.infinity || lo_bits == infinity_bits || hi_bits == infinity_bits;
+        s.summary.finite_max = std::max(s.summary.finite_max, finite_max_in_chunk(a, n, lo, hi));
+    }
+}
+
+// A bound that is a zero has the sign of the first zero that set it: the
+// bound took the first zero's bits and no later zero compared below or
+// above it.
+float bound_value(const AxisScan& s, float v)
+{
+    return v == 0 ? fp_from_bits(s.first_zero) : v;
+}
+
+void start_scans()
+{
+    for (AxisScan& s : scans) {
+        s.lo = fp_from_bits(infinity_bits);
+        s.hi = fp_from_bits(infinity_bits | 0x80000000u);
+        s.zero_seen = false;
+        s.first_zero = 0;
+        s.summary = AxisSummary{0, false, false, false};
+    }
+}
+
+void set_bounds()
+{
+    RS.Xmin = bound_value(scans[0], scans[0].lo);
+    RS.Ymin = bound_value(scans[1], scans[1].lo);
+    RS.Zmin = bound_value(scans[2], scans[2].lo);
+    RS.Xmax = bound_value(scans[0], scans[0].hi);
+    RS.Ymax = bound_value(scans[1], scans[1].hi);
+    RS.Zmax = bound_value(scans[2], scans[2].hi);
+}
+
+// A file of one point compares nothing: its bounds are its coordinates,
+// bit for bit, whatever they are.
+void single_point_bounds()
+{
+    float* lo[3] = {&RS.Xmin, &RS.Ymin, &RS.Zmin};
+    float* hi[3] = {&RS.Xmax, &RS.Ymax, &RS.Zmax};
+    for (int a = 0; a < 3; ++a) {
+        std::uint32_t w = chunk[a];
+        std::memcpy(lo[a], &w, sizeof w);
+        std::memcpy(hi[a], &w, sizeof w);
+        std::uint32_t m = w & magnitude_mask;
+        scans[a].summary = AxisSummary{m < infinity_bits ? m : 0u, m == 0, m == infinity_bits, m > infinity_bits};
+    }
+}
+
+// One pass over the records, checked product by product in record order,
+// x before y before z, the factors from the run state. Without write, the
+// first fault ends the run with the file untouched; with write, nothing
+// faults any more and every chunk goes back.
+void checked_pass(bool write)
+{
+    seek_to_points();
+    for (std::int32_t first = 0; first < RS.pointcount; first += chunk_records) {
+        int n = chunk_size(first);
+        read_chunk(n);
+        for (int i = 0; i < n * words_per_record; i += words_per_record) {
+            chunk[i] = fp_scale_bits(chunk[i], RS.xScale);
+            chunk[i + 1] = fp_scale_bits(chunk[i + 1], RS.yScale);
+            chunk[i + 2] = fp_scale_bits(chunk[i + 2], RS.zScale);
+        }
+        if (write)
+            write_chunk_back(n);
+    }
+}
+
+// One pass that reads, multiplies and writes each chunk: every product is
+// plain (fp_scale_is_plain), so nothing can fault.
+void plain_pass()
+{
+    const float fx = RS.xScale, fy = RS.yScale, fz = RS.zScale;
+    seek_to_points();
+    for (std::int32_t first = 0; first < RS.pointcount; first += chunk_records) {
+        int n = chunk_size(first);
+        read_chunk(n);
+        for (int i = 0; i < n * words_per_record; i += words_per_record) {
+            chunk[i] = fp_plain_product(chunk[i], fx);
+            chunk[i + 1] = fp_plain_product(chunk[i + 1], fy);
+            chunk[i + 2] = fp_plain_product(chunk[i + 2], fz);
+        }
+        write_chunk_back(n);
     }
 }
 
@@ -141,6 +382,7 @@ std::int32_t point_position(std::int16_t polycount, std::int32_t i)
 
 void open_model()
 {
+    writing_started = false;
     RS.FH = std::fopen(file_name(), "rb+");
     if (RS.FH == nullptr)
         end_run(1, stdout, text::cant_open, file_name());
@@ -153,21 +395,28 @@ void open_model()
 void get_dimensions()
 {
     read_header();
+    start_scans();
+    if (RS.pointcount == 0)
+        return;   // the bounds stay 0
+    seek_to_points();
     for (std::int32_t first = 0; first < RS.pointcount; first += chunk_records) {
         int n = chunk_size(first);
-        read_chunk(first, n);
-        for (int r = 0; r < n; ++r) {
-            const unsigned char* p = chunk + r * point_record_size;
-            float x = load_float(p), y = load_float(p + 4), z = load_float(p + 8);
-            if (first + r == 0) {
-                RS.Xmin = RS.Xmax = x;
-                RS.Ymin = RS.Ymax = y;
-                RS.Zmin = RS.Zmax = z;
-            } else {
-                widen_bounds(x, y, z);
-            }
+        read_chunk(n);
+        if (RS.pointcount == 1) {
+            single_point_bounds();
+            return;
         }
+        Lanes l;
+        start_lanes(&l);
+        scan_lanes(&l, n);
+        merge_chunk(l, n);
+        // In a file of two or more points every coordinate meets an ordered
+        // comparison, a NaN included: the first NaN ends the run before the
+        // next chunk is read.
+        if (scans[0].summary.nan || scans[1].summary.nan || scans[2].summary.nan)
+            fp_fault(text::fp_domain);
     }
+    set_bounds();
 }
 
 void format_bound(char* out, float v)
@@ -198,19 +447,21 @@ void print_bounds()
 
 void rescale_points()
 {
-    // Pass one forms every product and writes nothing, so that a fault
-    // ends the run with the file exactly as it was. Pass two forms the same
-    // products, which cannot fault now, and writes them; its reads come
-    // from the page cache.
-    for (bool write : {false, true}) {
-        for (std::int32_t first = 0; first < RS.pointcount; first += chunk_records) {
-            int n = chunk_size(first);
-            read_chunk(first, n);
-            scale_chunk(n);
-            if (write)
-                write_chunk(first, n);
-        }
+    // The scan's summary tells, axis by axis, whether any product can
+    // fault. When none can, one pass does the work. When one can, a pass
+    // that writes nothing finds the first fault in record order and ends
+    // the run with the file exactly as it was; should it find none (a
+    // quiet NaN in a file of one point), the products are formed again,
+    // checked, and written.
+    bool plain = fp_scale_is_plain(scans[0].summary, RS.xScale) &&
+                 fp_scale_is_plain(scans[1].summary, RS.yScale) &&
+                 fp_scale_is_plain(scans[2].summary, RS.zScale);
+    if (plain) {
+        plain_pass();
+        return;
     }
+    checked_pass(false);
+    checked_pass(true);
 }
 
 void close_model()

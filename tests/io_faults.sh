@@ -2,8 +2,8 @@
 # Fails each system call that a report and a rescale make on the model
 # file, one at a time, with strace's fault injection, and checks every run:
 # either it ended with status 1 and the can't-open, can't-read or
-# can't-write text that matches the failed call, after a prefix of the
-# normal output; or the fault was absorbed below the program and the run's
+# can't-write text that matches the failed call (can't-write for any call
+# after the first write), after a prefix of the normal output; or the fault was absorbed below the program and the run's
 # output, status and file are exactly those of a run without the fault.
 # Whenever the fault came before the first write, the file must be
 # byte-identical. A wrong result with status 0 is what this catches.
@@ -88,7 +88,11 @@ for words in "" "SA=2" "SX=-1 SZ=0"; do
         checked=$((checked + 1))
         what="args '${words}': $call #$n (call $index on the file)"
         # A refusal is a prefix of the normal output, then the message.
-        msg=$'\n'"$(message_for "$call") file '$model'"$'\n'
+        # Once the first write has come, every failure is "can't write":
+        # the file may be partly rewritten.
+        expected=$(message_for "$call")
+        [ "$index" -le "$first_write" ] || expected="can't write"
+        msg=$'\n'"$expected file '$model'"$'\n'
         printf '%s' "$msg" >"$work/msg"
         prefix=$(($(stat -c %s "$work/out") - ${#msg}))
         if [ "$status" -eq "$ref_status" ] && cmp -s "$work/out" "$work/ref.out" &&
@@ -101,7 +105,7 @@ for words in "" "SA=2" "SX=-1 SZ=0"; do
                 echo "FAIL: $what: file changed by a run that failed before its first write"
                 failures=$((failures + 1))
             else
-                echo "refused: $what: status 1, $(message_for "$call")"
+                echo "refused: $what: status 1, $expected"
             fi
         else
             echo "FAIL: $what: status $status, output:"

@@ -104,6 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
                    report(1, line('x', "         0.0004882812", "         0.0004882812"),
                           line('y', "         0.0014648438", "         0.0014648438"),
                           line('z', "         0.1000000015", "         0.1000000015"))},
+        // a zero bound has the sign of the first zero met: +0 before -0,
+        // and the reverse, on the low side and on the high side
+        ReportCase{"zero_signs_first_met",
+                   model_bytes(0, {point(1, -1, 3), point(0.0f, -0.0f, -0.0f), point(-0.0f, 0.0f, 0.0f),
+                                   point(2, -2, 4)}),
+                   report(4, line('x', zero, "         2.0000000000"),
+                          line('y', "        -2.0000000000", "        -0.0000000000"),
+                          line('z', "        -0.0000000000", "         4.0000000000"))},
+        ReportCase{"zero_signs_first_met_reversed",
+                   model_bytes(0, {point(1, -1, 3), point(-0.0f, 0.0f, 0.0f), point(0.0f, -0.0f, -0.0f),
+                                   point(2, -2, 4)}),
+                   report(4, line('x', "        -0.0000000000", "         2.0000000000"),
+                          line('y', "        -2.0000000000", zero),
+                          line('z', zero, "         4.0000000000"))},
         // with one point no comparison meets the NaN: it is reported
         ReportCase{"nan_in_single_point",
                    model_bytes(0, {{0x7fc00000u, 0xffc00001u, bits_of(1)}}),
@@ -132,6 +146,29 @@ TEST(ReportLargest, FindsBoundsAtFarPositions)
     EXPECT_EQ(f.contents(), bytes);
 }
 
+// The first zero on an axis decides the sign of a zero bound, also when
+// it comes in a later chunk (2,730 records) than the one read first, and
+// whether the next zero follows in the same pair of records or in the next
+// pair (an odd first index: the scan takes records in pairs).
+TEST(ReportZeroSign, FirstZeroAcrossChunks)
+{
+    for (int first : {2731, 5, 2800, 2729, 2730}) {
+        for (bool negative_first : {false, true}) {
+            std::vector<PointBits> pts(6000, point(5, 1, 1));
+            pts[static_cast<std::size_t>(first)] = point(negative_first ? -0.0f : 0.0f, 1, 1);
+            pts[static_cast<std::size_t>(first) + 1] = point(negative_first ? 0.0f : -0.0f, 1, 1);
+            pts[5999] = point(-0.0f, 1, 1);
+            TempFile f(model_bytes(0, pts));
+            RunResult r = run_kaldofen({f.path});
+            const std::string lo = negative_first ? "        -0.0000000000" : zero;
+            EXPECT_EQ(r.out, report(6000, line('x', lo, "         5.0000000000"),
+                                    line('y', "         1.0000000000", "         1.0000000000"),
+                                    line('z', "         1.0000000000", "         1.0000000000")))
+                << first << negative_first;
+        }
+    }
+}
+
 // A NaN that meets an ordered comparison ends the run before anything is
 // printed on the standard output.
 TEST(ReportNan, DomainFaultBeforeAnyOutput)
@@ -141,6 +178,12 @@ TEST(ReportNan, DomainFaultBeforeAnyOutput)
         model_bytes(0, {{qnan, 0, 0}, point(1, 1, 1)}),
         model_bytes(2, {point(1, 1, 1), point(2, 2, 2), {0, 0, 0xffc00000u}}),
         model_bytes(0, {point(1, 1, 1), {0, 0x7f800001u, 0}}),   // a signaling NaN too
+        // in the last record of a second chunk, alone in its pair
+        [] {
+            std::vector<PointBits> v(2731, point(1, 1, 1));
+            v[2730] = {0, 0, 0x7fc00000u};
+            return model_bytes(0, v);
+        }(),
     };
     for (const std::string& bytes : files) {
         TempFile f(bytes);

@@ -157,3 +157,80 @@ TEST(RescaleFault, FileByteIdentical)
 }
 
 } // namespace
+
+namespace {
+
+// Faults that the bounds do not show: the scan's summary of each axis
+// must still find them, and the run must end with the message of the
+// first faulting product in record order (x before y before z within a
+// record), before anything is written.
+TEST(RescaleSummary, FaultsHiddenFromTheBounds)
+{
+    struct Case {
+        const char* name;
+        std::vector<PointBits> points;
+        std::vector<std::string> words;
+        const char* err;
+    };
+    auto many = [](int n, int at, PointBits p) {
+        std::vector<PointBits> v(static_cast<std::size_t>(n), point(1, -1, 2));
+        v[0] = point(inf, inf, inf);   // every bound on the high side is an infinity
+        v[1] = point(-2, -2, -2);
+        v[static_cast<std::size_t>(at)] = p;
+        return v;
+    };
+    const Case cases[] = {
+        // the largest finite magnitude hides behind an infinite bound
+        {"overflow_x", many(3000, 2900, point(3e30f, 1, 1)), {"SX=1e10"}, "Overflow"},
+        {"overflow_y", many(3000, 1500, point(1, -3e30f, 1)), {"SY=1e10"}, "Overflow"},
+        {"overflow_z", many(50, 7, point(1, 1, 3e30f)), {"SZ=-1e10"}, "Overflow"},
+        // a zero between the bounds, an infinite factor
+        {"infinite_factor_zero_inside", many(3000, 2999, point(1, 1, -0.0f)), {"SZ=+INF"}, "Domain"},
+        // an infinity met by a zero factor
+        {"zero_factor_infinity", many(40, 20, point(1, -inf, 1)), {"SY=0"}, "Domain"},
+        // a signaling NaN in a one-point file, on y
+        {"signaling_nan_y", {{bits_of(1), 0xff800001u, bits_of(1)}}, {"SA=2"}, "Domain"},
+        // two faults in different records: the first in record order wins
+        {"overflow_then_domain", many(3000, 5, point(1, 1e30f, 1)), {"SX=+INF", "SY=1e10"}, "Overflow"},
+        {"domain_then_overflow",
+         [&] { auto v = many(3000, 9, point(1, 1e30f, 1)); v[5] = point(0, 1, 1); return v; }(),
+         {"SX=+INF", "SY=1e10"}, "Domain"},
+        // within one record, x before z
+        {"x_before_z", many(3000, 2800, point(0, 1, 1e30f)), {"SX=+INF", "SZ=1e10"}, "Domain"},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = model_bytes(2, c.points, 5);
+        TempFile f(bytes);
+        RunResult r = run_on(f, c.words);
+        EXPECT_EQ(r.out, banner + "\n" + std::to_string(c.points.size()) + " Points found") << c.name;
+        EXPECT_EQ(r.err, std::string("Floating point error: ") + c.err + ".\n") << c.name;
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(f.contents(), bytes) << c.name;
+    }
+}
+
+// The products where the summary lets one pass do the work, at the edges
+// of the chunks (2,730 records): exactly one chunk, one chunk and one
+// record; and a file whose largest finite magnitude sits behind an
+// infinity but does not overflow.
+TEST(RescaleSummary, OnePassAtChunkEdges)
+{
+    for (int n : {2730, 2731, 5461}) {
+        std::vector<PointBits> before, after;
+        for (int i = 0; i < n; ++i) {
+            float x = static_cast<float>(i) - 1000.5f;
+            float y = i == n - 1 ? -inf : std::ldexp(1.0f, i % 120 - 60);
+            float z = i % 7 == 0 ? -0.0f : 1.0f / static_cast<float>(i + 1);
+            before.push_back(point(x, y, z));
+            after.push_back(point(product(x, -3.0f), product(y, 0x1p60f), product(z, 1e-3f)));
+        }
+        const std::string bytes = model_bytes(1, before, 3);
+        TempFile f(bytes);
+        RunResult r = run_on(f, {"SX=-3", "SY=1152921504606846976", "SZ=1e-3"});
+        EXPECT_EQ(r.out, rescale_output(n)) << n;
+        EXPECT_EQ(r.status, 0) << n;
+        EXPECT_EQ(f.contents(), with_points(bytes, 1, after)) << n;
+    }
+}
+
+} // namespace
