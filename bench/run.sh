@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Times kaldofen on the largest legal model file (32,767 polygons and
-# 32,767 points, 2,752,432 bytes) against the floor of reading and writing
-# that file once with dd. Public tools only: bash (5 or later, for
-# EPOCHREALTIME), coreutils, awk, strace if present.
+# 32,767 points, 2,752,432 bytes) against the floor of each job: the
+# program bench/floor.cpp (built by CMake as kaldofen_floor), which reads
+# the header and the point block once and, for a rescale, multiplies and
+# writes it once, with nothing else; and dd reading and writing the whole
+# file. Public tools only: bash (5 or later, for EPOCHREALTIME), coreutils,
+# awk; strace and valgrind if present.
 #
 #   bench/run.sh [path/to/kaldofen] [runs]
 #
-# Prints the median wall time of each command over the runs (alternating,
-# so that all three see the same machine), the ratios to dd, and the
-# system calls of one rescale by kind.
+# Prints the median wall time of each command over the runs (interleaved,
+# in an order that turns each round, so that all see the same machine), the ratios to the floors, the
+# instructions of the whole process (callgrind) and the system calls of
+# one rescale by kind.
 set -euo pipefail
 
 bin=${1:-build/kaldofen}
-runs=${2:-21}
+runs=${2:-60}
+floor=$(dirname "$bin")/kaldofen_floor
 [ -x "$bin" ] || { echo "no executable at $bin: build first" >&2; exit 2; }
+[ -x "$floor" ] || { echo "no floor program at $floor: build first" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 file=$work/largest.bin
@@ -44,18 +50,44 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 make_largest
 echo "file: $(stat -c %s "$file") bytes, $runs runs each"
-: >"$work/report" >"$work/rescale" >"$work/dd"
-for _ in $(seq "$runs"); do
-    time_us "$bin" "$file" >>"$work/report"
-    time_us "$bin" "$file" SA=1 >>"$work/rescale"
-    time_us dd if="$file" of="$file" bs=1M conv=notrunc status=none >>"$work/dd"
+names=(report read_floor rescale rescale_floor dd)
+run_one() {
+    case $1 in
+        report) time_us "$bin" "$file" ;;
+        read_floor) time_us "$floor" "$file" ;;
+        rescale) time_us "$bin" "$file" SA=1 ;;
+        rescale_floor) time_us "$floor" "$file" rescale ;;
+        dd) time_us dd if="$file" of="$file" bs=1M conv=notrunc status=none ;;
+    esac
+}
+for name in "${names[@]}"; do : >"$work/$name"; done
+# The order turns by one each round, so that each command follows each
+# of the others equally often (dd leaves 2.7 MB of dirty pages behind).
+for round in $(seq "$runs"); do
+    for k in 0 1 2 3 4; do
+        name=${names[$(((round + k) % 5))]}
+        run_one "$name" >>"$work/$name"
+    done
 done
-report=$(median <"$work/report")
-rescale=$(median <"$work/rescale")
-floor=$(median <"$work/dd")
-printf 'median wall time: report %d us, rescale %d us, dd %d us\n' "$report" "$rescale" "$floor"
-awk -v r="$report" -v s="$rescale" -v d="$floor" \
-    'BEGIN { printf "rescale/dd %.2f, report/dd %.2f\n", s / d, r / d }'
+for name in report rescale read_floor rescale_floor dd; do
+    declare "$name=$(median <"$work/$name")"
+done
+printf 'median wall time: report %d us, rescale %d us, read floor %d us, rescale floor %d us, dd %d us\n' \
+    "$report" "$rescale" "$read_floor" "$rescale_floor" "$dd"
+awk -v r="$report" -v s="$rescale" -v rf="$read_floor" -v sf="$rescale_floor" \
+    'BEGIN { printf "rescale/floor %.2f, report/read floor %.2f\n", s / sf, r / rf }'
+
+if command -v valgrind >/dev/null; then
+    count() {
+        valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+            awk '/Collected/ { print $NF }'
+    }
+    printf 'instructions: report %s, rescale %s, read floor %s, rescale floor %s\n' \
+        "$(count "$bin" "$file")" "$(count "$bin" "$file" SA=1)" \
+        "$(count "$floor" "$file")" "$(count "$floor" "$file" rescale)"
+else
+    echo "valgrind not found: instructions not counted"
+fi
 
 if command -v strace >/dev/null; then
     strace -f -c -o "$work/calls" "$bin" "$file" SA=1 >/dev/null

@@ -133,20 +133,17 @@ void read_header()
 constexpr std::uint32_t magnitude_mask = 0x7fffffffu;
 constexpr std::uint32_t infinity_bits = 0x7f800000u;
 
-// The scan of one chunk, word position by word position over a pair of
-// records: 12 lanes, lane j holding word j of the pair, so lanes 0-2 and
-// 6-8 are the x, y and z of the two records and the others their tails,
-// whose results are never used. Straight loads and lane-wise min and max
-// in vectors of four, which GCC and Clang make vector instructions where
-// the target has them and plain ones where it has not.
+// The scan of one chunk: the first four words of each record, x, y, z and
+// a word of the tail, as one vector of four lanes, and lane-wise min and
+// max, which GCC and Clang make vector instructions where the target has
+// them and plain ones where it has not. The tail lane's results are never
+// used.
 typedef float Floats __attribute__((vector_size(16)));
 typedef std::int32_t Ints __attribute__((vector_size(16)));
-constexpr int lanes = 2 * words_per_record;
-constexpr int vectors = lanes / 4;
 
 struct Lanes {
-    Floats lo[vectors], hi[vectors], least_magnitude[vectors];
-    Ints nan[vectors];
+    Floats lo, hi, least_magnitude;
+    Ints nan;
 };
 
 Floats splat(std::uint32_t bits)
@@ -157,31 +154,24 @@ Floats splat(std::uint32_t bits)
 
 void start_lanes(Lanes* l)
 {
-    for (int k = 0; k < vectors; ++k) {
-        l->lo[k] = splat(infinity_bits);
-        l->hi[k] = splat(infinity_bits | 0x80000000u);
-        l->least_magnitude[k] = splat(infinity_bits);
-        l->nan[k] = Ints{0, 0, 0, 0};
-    }
+    l->lo = splat(infinity_bits);
+    l->hi = splat(infinity_bits | 0x80000000u);
+    l->least_magnitude = splat(infinity_bits);
+    l->nan = Ints{0, 0, 0, 0};
 }
 
 // Ordered comparisons of values that are no NaN (a NaN is only flagged
 // here, and ends the run after the chunk), so the order of the records
 // does not change the values found; only the sign of a zero bound depends
-// on it, and first_zero settles that.
-// One vector of four lanes: lanes 4k to 4k + 3 of the pair.
-struct Vector {
-    Floats lo, hi, least_magnitude;
-    Ints nan;
-};
-
-inline void widen(Vector& a, Ints bits)
+// on it, and first_zero settles that. Accumulator first: lo < v ? lo : v
+// is one minps into lo; it differs from v < lo ? v : lo only for a NaN
+// and in which of two equal zeros it keeps.
+inline void widen(Lanes& a, const std::uint32_t* record)
 {
     const Ints magnitude_bits = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
     const Ints infinity = {0x7f800000, 0x7f800000, 0x7f800000, 0x7f800000};
-    // Accumulator first: lo < v ? lo : v is one minps into lo. It differs
-    // from v < lo ? v : lo only for a NaN, which ends the run, and in which
-    // of two equal zeros it keeps, which first_zero settles.
+    Ints bits;
+    std::memcpy(&bits, record, sizeof bits);
     Floats v = (Floats)bits;
     a.lo = a.lo < v ? a.lo : v;
     a.hi = a.hi > v ? a.hi : v;
@@ -191,43 +181,24 @@ inline void widen(Vector& a, Ints bits)
     a.nan |= m > infinity;
 }
 
-Ints load_lanes(const std::uint32_t* w)
-{
-    Ints bits;
-    std::memcpy(&bits, w, sizeof bits);
-    return bits;
-}
-
+// Two sets of accumulators, for even and odd records, so that each
+// min and max waits on the one before it half as often; joined at the end
+// (the values are the same whichever set found them).
 void scan_lanes(Lanes* out, int n)
 {
-    // Three accumulators by name, so that they stay in registers.
-    Vector a{out->lo[0], out->hi[0], out->least_magnitude[0], out->nan[0]};
-    Vector b{out->lo[1], out->hi[1], out->least_magnitude[1], out->nan[1]};
-    Vector c{out->lo[2], out->hi[2], out->least_magnitude[2], out->nan[2]};
-    const std::uint32_t* w = chunk;
-    for (int r = 0; r + 1 < n; r += 2, w += lanes) {
-        widen(a, load_lanes(w));
-        widen(b, load_lanes(w + 4));
-        widen(c, load_lanes(w + 8));
+    Lanes a = *out, b = *out;   // local copies, so that they stay in registers
+    int r = 0;
+    for (; r + 1 < n; r += 2) {
+        widen(a, chunk + r * words_per_record);
+        widen(b, chunk + (r + 1) * words_per_record);
     }
-    if (n % 2 != 0) {
-        // The last record alone, in lanes 0-2; lane 3 is a tail lane.
-        Ints last = {static_cast<std::int32_t>(w[0]), static_cast<std::int32_t>(w[1]),
-                     static_cast<std::int32_t>(w[2]), 0};
-        widen(a, last);
-    }
-    Vector* v[vectors] = {&a, &b, &c};
-    for (int k = 0; k < vectors; ++k) {
-        out->lo[k] = v[k]->lo;
-        out->hi[k] = v[k]->hi;
-        out->least_magnitude[k] = v[k]->least_magnitude;
-        out->nan[k] = v[k]->nan;
-    }
+    if (r < n)
+        widen(a, chunk + r * words_per_record);
+    out->lo = a.lo < b.lo ? a.lo : b.lo;
+    out->hi = a.hi > b.hi ? a.hi : b.hi;
+    out->least_magnitude = a.least_magnitude < b.least_magnitude ? a.least_magnitude : b.least_magnitude;
+    out->nan = a.nan | b.nan;
 }
-
-// Lane j of the pair, as a float or as a flag.
-float lane(const Floats* v, int j) { return v[j / 4][j % 4]; }
-bool lane_flag(const Ints* v, int j) { return v[j / 4][j % 4] != 0; }
 
 // What the scan keeps for one axis over the whole file.
 struct AxisScan {
@@ -270,11 +241,8 @@ void merge_chunk(const Lanes& l, int n)
 {
     for (int a = 0; a < 3; ++a) {
         AxisScan& s = scans[a];
-        int b = a + words_per_record;
-        float lo = std::min(lane(l.lo, a), lane(l.lo, b));
-        float hi = std::max(lane(l.hi, a), lane(l.hi, b));
-        float least = std::min(lane(l.least_magnitude, a), lane(l.least_magnitude, b));
-        s.summary.nan = s.summary.nan || lane_flag(l.nan, a) || lane_flag(l.nan, b);
+        float lo = l.lo[a], hi = l.hi[a], least = l.least_magnitude[a];
+        s.summary.nan = s.summary.nan || l.nan[a] != 0;
         if (s.summary.nan)
             continue;   // the run ends at the end of this chunk
         s.lo = lo < s.lo ? lo : s.lo;
