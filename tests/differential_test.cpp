@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "extended.h"
+#include "fixture.h"
 
 #if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
 
@@ -45,20 +46,6 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback)
 {
     const char* v = std::getenv(name);
     return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
-}
-
-std::uint32_t bits_of(float v)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-float float_of(std::uint32_t b)
-{
-    float v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
 }
 
 long double to_long_double(const Extended& v)

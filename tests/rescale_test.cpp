@@ -121,15 +121,30 @@ TEST(RescaleLargest, EveryCoordinateMatchesItsProduct)
     EXPECT_EQ(last.x, after.back().x);
 }
 
+struct FaultCase {
+    const char* name;
+    std::vector<PointBits> points;
+    std::vector<std::string> words;
+    std::string err;
+};
+
+// A run that faults: the banner and the point count, then the message on
+// the standard error instead of the closing line feed, status 1, and the
+// file (polycount polygons, trailing bytes after the points) as it was.
+void expect_fault_leaves_file(const FaultCase& c, std::int16_t polycount, std::size_t trailing)
+{
+    const std::string bytes = model_bytes(polycount, c.points, trailing);
+    TempFile f(bytes);
+    RunResult r = run_on(f, c.words);
+    EXPECT_EQ(r.out, banner + "\n" + std::to_string(c.points.size()) + " Points found") << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(f.contents(), bytes) << c.name;
+}
+
 // A fault found anywhere in the file leaves every byte as it was.
 TEST(RescaleFault, FileByteIdentical)
 {
-    struct Case {
-        const char* name;
-        std::vector<PointBits> points;
-        std::vector<std::string> words;
-        const char* err;
-    };
     std::vector<PointBits> many(5000, point(1, 1, 1));
     std::vector<PointBits> big_middle = many;
     big_middle[2500] = point(1, 1e10f, 1);
@@ -137,23 +152,15 @@ TEST(RescaleFault, FileByteIdentical)
     zero_middle[4000] = point(0, 1, 1);
     std::vector<PointBits> inf_last = many;
     inf_last[4999] = point(1, 1, -inf);
-    const Case cases[] = {
+    const FaultCase cases[] = {
         {"overflow_in_the_middle", big_middle, {"SY=1e30"}, "Floating point error: Overflow.\n"},
         {"infinite_factor_meets_zero", zero_middle, {"SX=+INF"}, "Floating point error: Domain.\n"},
         {"zero_factor_meets_infinity", inf_last, {"SZ=0"}, "Floating point error: Domain.\n"},
         // a signaling NaN (one point: the scan compares nothing) is an invalid operand
         {"signaling_nan", {{0x7f800001u, 0, 0}}, {"SX=2"}, "Floating point error: Domain.\n"},
     };
-    for (const Case& c : cases) {
-        const std::string bytes = model_bytes(1, c.points, 3);
-        TempFile f(bytes);
-        RunResult r = run_on(f, c.words);
-        // the fault ends the run before the closing line feed
-        EXPECT_EQ(r.out, banner + "\n" + std::to_string(c.points.size()) + " Points found") << c.name;
-        EXPECT_EQ(r.err, c.err) << c.name;
-        EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_EQ(f.contents(), bytes) << c.name;
-    }
+    for (const FaultCase& c : cases)
+        expect_fault_leaves_file(c, 1, 3);
 }
 
 } // namespace
@@ -166,12 +173,6 @@ namespace {
 // record), before anything is written.
 TEST(RescaleSummary, FaultsHiddenFromTheBounds)
 {
-    struct Case {
-        const char* name;
-        std::vector<PointBits> points;
-        std::vector<std::string> words;
-        const char* err;
-    };
     auto many = [](int n, int at, PointBits p) {
         std::vector<PointBits> v(static_cast<std::size_t>(n), point(1, -1, 2));
         v[0] = point(inf, inf, inf);   // every bound on the high side is an infinity
@@ -179,34 +180,29 @@ TEST(RescaleSummary, FaultsHiddenFromTheBounds)
         v[static_cast<std::size_t>(at)] = p;
         return v;
     };
-    const Case cases[] = {
+    const FaultCase cases[] = {
         // the largest finite magnitude hides behind an infinite bound
-        {"overflow_x", many(3000, 2900, point(3e30f, 1, 1)), {"SX=1e10"}, "Overflow"},
-        {"overflow_y", many(3000, 1500, point(1, -3e30f, 1)), {"SY=1e10"}, "Overflow"},
-        {"overflow_z", many(50, 7, point(1, 1, 3e30f)), {"SZ=-1e10"}, "Overflow"},
+        {"overflow_x", many(3000, 2900, point(3e30f, 1, 1)), {"SX=1e10"}, "Floating point error: Overflow.\n"},
+        {"overflow_y", many(3000, 1500, point(1, -3e30f, 1)), {"SY=1e10"}, "Floating point error: Overflow.\n"},
+        {"overflow_z", many(50, 7, point(1, 1, 3e30f)), {"SZ=-1e10"}, "Floating point error: Overflow.\n"},
         // a zero between the bounds, an infinite factor
-        {"infinite_factor_zero_inside", many(3000, 2999, point(1, 1, -0.0f)), {"SZ=+INF"}, "Domain"},
+        {"infinite_factor_zero_inside", many(3000, 2999, point(1, 1, -0.0f)), {"SZ=+INF"}, "Floating point error: Domain.\n"},
         // an infinity met by a zero factor
-        {"zero_factor_infinity", many(40, 20, point(1, -inf, 1)), {"SY=0"}, "Domain"},
+        {"zero_factor_infinity", many(40, 20, point(1, -inf, 1)), {"SY=0"}, "Floating point error: Domain.\n"},
         // a signaling NaN in a one-point file, on y
-        {"signaling_nan_y", {{bits_of(1), 0xff800001u, bits_of(1)}}, {"SA=2"}, "Domain"},
+        {"signaling_nan_y", {{bits_of(1), 0xff800001u, bits_of(1)}}, {"SA=2"}, "Floating point error: Domain.\n"},
         // two faults in different records: the first in record order wins
-        {"overflow_then_domain", many(3000, 5, point(1, 1e30f, 1)), {"SX=+INF", "SY=1e10"}, "Overflow"},
+        {"overflow_then_domain",
+         [&] { auto v = many(3000, 5, point(1, 1e30f, 1)); v[9] = point(0, 1, 1); return v; }(),
+         {"SX=+INF", "SY=1e10"}, "Floating point error: Overflow.\n"},
         {"domain_then_overflow",
          [&] { auto v = many(3000, 9, point(1, 1e30f, 1)); v[5] = point(0, 1, 1); return v; }(),
-         {"SX=+INF", "SY=1e10"}, "Domain"},
+         {"SX=+INF", "SY=1e10"}, "Floating point error: Domain.\n"},
         // within one record, x before z
-        {"x_before_z", many(3000, 2800, point(0, 1, 1e30f)), {"SX=+INF", "SZ=1e10"}, "Domain"},
+        {"x_before_z", many(3000, 2800, point(0, 1, 1e30f)), {"SX=+INF", "SZ=1e10"}, "Floating point error: Domain.\n"},
     };
-    for (const Case& c : cases) {
-        const std::string bytes = model_bytes(2, c.points, 5);
-        TempFile f(bytes);
-        RunResult r = run_on(f, c.words);
-        EXPECT_EQ(r.out, banner + "\n" + std::to_string(c.points.size()) + " Points found") << c.name;
-        EXPECT_EQ(r.err, std::string("Floating point error: ") + c.err + ".\n") << c.name;
-        EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_EQ(f.contents(), bytes) << c.name;
-    }
+    for (const FaultCase& c : cases)
+        expect_fault_leaves_file(c, 2, 5);
 }
 
 // The products where the summary lets one pass do the work, at the edges

@@ -1,13 +1,6 @@
-# Cross build for 32-bit x86 Linux (x87 arithmetic, FLT_EVAL_METHOD 2) with
-# Debian's i686-linux-gnu toolchain. The kernel runs the result directly:
-# linked statically, it needs no 32-bit libraries on the machine.
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross build for 32-bit x86 Linux (x87 arithmetic, FLT_EVAL_METHOD 2). The
+# kernel runs the result directly: linked statically, it needs no 32-bit
+# libraries on the machine.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_FIND_ROOT_PATH /usr/i686-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(KALDOFEN_TRIPLE i686-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-linux.cmake)

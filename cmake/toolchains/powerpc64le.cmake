@@ -1,14 +1,6 @@
-# Cross build for powerpc64le Linux with Debian's powerpc64le-linux-gnu toolchain; the tests
-# run under user-mode emulation (qemu-user-static), nothing registered
-# system-wide. Linked statically, so the emulator needs no target libraries.
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross build for powerpc64le Linux; the tests run under user-mode emulation
+# (qemu-user-static), nothing registered system-wide.
 set(CMAKE_SYSTEM_PROCESSOR powerpc64le)
-set(CMAKE_C_COMPILER powerpc64le-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER powerpc64le-linux-gnu-g++)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(KALDOFEN_TRIPLE powerpc64le-linux-gnu)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-ppc64le-static)
-set(CMAKE_FIND_ROOT_PATH /usr/powerpc64le-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-linux.cmake)
