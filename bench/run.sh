@@ -9,8 +9,8 @@
 #
 #   bench/run.sh [path/to/kaldofen] [runs]
 #
-# Prints the median wall time of each command over the runs (interleaved,
-# in an order that turns each round, so that all see the same machine), the ratios to the floors, the
+# Prints the median wall time of each command over the runs (each job
+# alternating with its floor, so that both see the same machine), the ratios to the floors, the
 # instructions of the whole process (callgrind) and the system calls of
 # one rescale by kind.
 set -euo pipefail
@@ -50,7 +50,6 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 make_largest
 echo "file: $(stat -c %s "$file") bytes, $runs runs each"
-names=(report read_floor rescale rescale_floor dd)
 run_one() {
     case $1 in
         report) time_us "$bin" "$file" ;;
@@ -60,16 +59,27 @@ run_one() {
         dd) time_us dd if="$file" of="$file" bs=1M conv=notrunc status=none ;;
     esac
 }
-for name in "${names[@]}"; do : >"$work/$name"; done
-# The order turns by one each round, so that each command follows each
-# of the others equally often (dd leaves 2.7 MB of dirty pages behind).
-for round in $(seq "$runs"); do
-    for k in 0 1 2 3 4; do
-        name=${names[$(((round + k) % 5))]}
-        run_one "$name" >>"$work/$name"
+# Each job alternates with its own floor, which comes first every other
+# round; dd, which leaves 2.7 MB of dirty pages behind, runs on its own.
+alternate() {
+    local a=$1 b=$2 round
+    : >"$work/$a"
+    : >"$work/$b"
+    for round in $(seq "$runs"); do
+        if [ $((round % 2)) -eq 0 ]; then
+            run_one "$a" >>"$work/$a"
+            run_one "$b" >>"$work/$b"
+        else
+            run_one "$b" >>"$work/$b"
+            run_one "$a" >>"$work/$a"
+        fi
     done
-done
-for name in report rescale read_floor rescale_floor dd; do
+}
+alternate report read_floor
+alternate rescale rescale_floor
+: >"$work/dd"
+for _ in $(seq "$runs"); do run_one dd >>"$work/dd"; done
+for name in report read_floor rescale rescale_floor dd; do
     declare "$name=$(median <"$work/$name")"
 done
 printf 'median wall time: report %d us, rescale %d us, read floor %d us, rescale floor %d us, dd %d us\n' \
