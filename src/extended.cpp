@@ -70,7 +70,7 @@ template <int N> std::uint64_t bits_from(const Wide<N>& w, long p)
 
 // w × m, over the first `used` limbs (those above are zero); returns how
 // many limbs are in use afterwards.
-template <int N> int multiply_small(Wide<N>& w, std::uint32_t m, int used = N)
+template <int N> int multiply_small(Wide<N>& w, std::uint32_t m, int used)
 {
     std::uint64_t carry = 0;
     for (int i = 0; i < used; ++i) {
@@ -131,14 +131,15 @@ template <int N> Wide<N> difference(const Wide<N>& a, const Wide<N>& b)
     return r;
 }
 
-// floor(num / den) for a quotient known to be below 2^qbits; returns
-// whether a remainder is left.
+// w / 2, rounded down.
 template <int N> void halve(Wide<N>& w)
 {
     for (int i = 0; i < N; ++i)
         w.limb[i] = w.limb[i] >> 1 | (i + 1 < N ? w.limb[i + 1] << 31 : 0u);
 }
 
+// floor(num / den) for a quotient known to be below 2^qbits; returns
+// whether a remainder is left.
 template <int N> bool divide(Wide<N> num, const Wide<N>& den, int qbits, Wide<N>* q)
 {
     *q = Wide<N>{};

@@ -2,9 +2,9 @@
 // significand and the exponent range of the x87 extended format, rounded
 // to nearest with ties to even, and their rounding to single precision.
 //
-// The host's long double is not used: it is the x87 format on x86, IEEE
-// binary128 on aarch64, s390x and riscv64 and a pair of doubles on POWER,
-// and each would round these steps differently. Here every step is formed
+// The host's own extended type is not used: it is the x87 format on x86,
+// IEEE binary128 on aarch64, s390x and riscv64 and a pair of doubles on
+// POWER, and each would round these steps differently. Here every step is formed
 // exactly as an integer and rounded once, so every platform gives the
 // same bits. Nothing here ends a run: the fault policy (fp_check) decides
 // what a result means.
@@ -38,8 +38,8 @@ Extended extended_from_bits(std::uint32_t bits);
 bool extended_from_decimal(std::uint64_t digits, long e10, Extended* out);
 
 // hi − lo of two single-precision numbers (as extended_from_bits gives
-// them) that are not NaNs, formed exactly and rounded once. The same infinity on both sides is the caller's to refuse; here
-// it gives a NaN. Exact zeros follow IEEE 754: x − x is +0, and only
+// them) that are not NaNs, formed exactly and rounded once. The same
+// infinity on both sides is the caller's to refuse; here it gives a NaN. Exact zeros follow IEEE 754: x − x is +0, and only
 // (−0) − (+0) is −0.
 Extended extended_difference(const Extended& hi, const Extended& lo);
 

@@ -23,11 +23,8 @@ static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1 || FLT_EVAL_METHOD ==
 
 namespace {
 
-constexpr std::uint32_t magnitude_mask = 0x7fffffffu;
-constexpr std::uint32_t infinity_bits = 0x7f800000u;
-
-bool is_infinite(std::uint32_t bits) { return (bits & magnitude_mask) == infinity_bits; }
-bool is_zero(std::uint32_t bits) { return (bits & magnitude_mask) == 0; }
+bool is_infinite(std::uint32_t bits) { return (bits & fp_magnitude_mask) == fp_infinity_bits; }
+bool is_zero(std::uint32_t bits) { return (bits & fp_magnitude_mask) == 0; }
 
 } // namespace
 
@@ -36,16 +33,9 @@ void fp_fault(const char* kind)
     end_run(1, stderr, text::fp_error, kind);
 }
 
-bool fp_is_nan(std::uint32_t bits) { return (bits & magnitude_mask) > infinity_bits; }
+bool fp_is_nan(std::uint32_t bits) { return (bits & fp_magnitude_mask) > fp_infinity_bits; }
 
 bool fp_is_signaling(std::uint32_t bits) { return fp_is_nan(bits) && (bits & 0x00400000u) == 0; }
-
-bool fp_less(float a, float b)
-{
-    if (a != a || b != b)   // true only for a NaN, quiet or not
-        fp_fault(text::fp_domain);
-    return a < b;
-}
 
 std::uint32_t fp_scale_bits(std::uint32_t a, float b)
 {
@@ -79,7 +69,7 @@ bool fp_scale_is_plain(const AxisSummary& axis, float factor)
         return !axis.zero;
     if (is_zero(f))
         return !axis.infinity;
-    return !is_infinite(fp_plain_product(axis.finite_max, fp_from_bits(f & magnitude_mask)));
+    return !is_infinite(fp_plain_product(axis.finite_max, fp_from_bits(f & fp_magnitude_mask)));
 }
 
 Extended fp_extent(const float& hi, const float& lo)

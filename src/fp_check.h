@@ -27,6 +27,12 @@
 
 [[noreturn]] void fp_fault(const char* kind);
 
+// The bits of single-precision values that the rules look at.
+inline constexpr std::uint32_t fp_sign_bit = 0x80000000u;
+inline constexpr std::uint32_t fp_magnitude_mask = 0x7fffffffu;
+inline constexpr std::uint32_t fp_infinity_bits = 0x7f800000u;
+inline constexpr std::uint32_t fp_quiet_nan_bits = 0x7fc00000u;
+
 inline std::uint32_t fp_bits(const float& v)
 {
     std::uint32_t bits;
@@ -44,9 +50,6 @@ inline float fp_from_bits(std::uint32_t bits)
 // True for bits of a NaN, and of a NaN whose quiet bit is clear.
 bool fp_is_nan(std::uint32_t bits);
 bool fp_is_signaling(std::uint32_t bits);
-
-// a < b as an ordered comparison: a NaN on either side is "Domain".
-bool fp_less(float a, float b);
 
 // The bits of a × b rounded once to single precision, for a given by its
 // bits. 0 × infinity is "Domain"; a finite product beyond the single range

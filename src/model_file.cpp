@@ -14,9 +14,9 @@ namespace {
 // 64 KiB of whole point records, held as 32-bit words, six a record: the
 // scan and the rescale move the point block through this one buffer, a
 // dozen reads for the largest file instead of a seek and three reads per
-// point. An even number of records, so that the scan takes them in pairs.
+// point.
 constexpr int words_per_record = point_record_size / 4;
-constexpr int chunk_records = 65536 / point_record_size / 2 * 2;
+constexpr int chunk_records = 65536 / point_record_size;
 std::uint32_t chunk[chunk_records * words_per_record];
 
 unsigned char* chunk_bytes() { return reinterpret_cast<unsigned char*>(chunk); }
@@ -130,9 +130,6 @@ void read_header()
         end_run(1, stdout, text::too_short, file_name(), RS.polycount, RS.pointcount);
 }
 
-constexpr std::uint32_t magnitude_mask = 0x7fffffffu;
-constexpr std::uint32_t infinity_bits = 0x7f800000u;
-
 // The scan of one chunk: the first four words of each record, x, y, z and
 // a word of the tail, as one vector of four lanes, and lane-wise min and
 // max, which GCC and Clang make vector instructions where the target has
@@ -152,12 +149,11 @@ Floats splat(std::uint32_t bits)
     return Floats{v, v, v, v};
 }
 
-void start_lanes(Lanes* l)
+// Values that every lane's first coordinate replaces.
+Lanes neutral_lanes()
 {
-    l->lo = splat(infinity_bits);
-    l->hi = splat(infinity_bits | 0x80000000u);
-    l->least_magnitude = splat(infinity_bits);
-    l->nan = Ints{0, 0, 0, 0};
+    return Lanes{splat(fp_infinity_bits), splat(fp_infinity_bits | fp_sign_bit), splat(fp_infinity_bits),
+                 Ints{0, 0, 0, 0}};
 }
 
 // Ordered comparisons of values that are no NaN (a NaN is only flagged
@@ -168,8 +164,10 @@ void start_lanes(Lanes* l)
 // and in which of two equal zeros it keeps.
 inline void widen(Lanes& a, const std::uint32_t* record)
 {
-    const Ints magnitude_bits = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-    const Ints infinity = {0x7f800000, 0x7f800000, 0x7f800000, 0x7f800000};
+    const std::int32_t mask = static_cast<std::int32_t>(fp_magnitude_mask);
+    const std::int32_t inf = static_cast<std::int32_t>(fp_infinity_bits);
+    const Ints magnitude_bits = {mask, mask, mask, mask};
+    const Ints infinity = {inf, inf, inf, inf};
     Ints bits;
     std::memcpy(&bits, record, sizeof bits);
     Floats v = (Floats)bits;
@@ -184,9 +182,9 @@ inline void widen(Lanes& a, const std::uint32_t* record)
 // Two sets of accumulators, for even and odd records, so that each
 // min and max waits on the one before it half as often; joined at the end
 // (the values are the same whichever set found them).
-void scan_lanes(Lanes* out, int n)
+Lanes scan_lanes(int n)
 {
-    Lanes a = *out, b = *out;   // local copies, so that they stay in registers
+    Lanes a = neutral_lanes(), b = neutral_lanes();   // locals, so that they stay in registers
     int r = 0;
     for (; r + 1 < n; r += 2) {
         widen(a, chunk + r * words_per_record);
@@ -194,17 +192,15 @@ void scan_lanes(Lanes* out, int n)
     }
     if (r < n)
         widen(a, chunk + r * words_per_record);
-    out->lo = a.lo < b.lo ? a.lo : b.lo;
-    out->hi = a.hi > b.hi ? a.hi : b.hi;
-    out->least_magnitude = a.least_magnitude < b.least_magnitude ? a.least_magnitude : b.least_magnitude;
-    out->nan = a.nan | b.nan;
+    return Lanes{a.lo < b.lo ? a.lo : b.lo, a.hi > b.hi ? a.hi : b.hi,
+                 a.least_magnitude < b.least_magnitude ? a.least_magnitude : b.least_magnitude,
+                 a.nan | b.nan};
 }
 
 // What the scan keeps for one axis over the whole file.
 struct AxisScan {
     float lo, hi;
-    bool zero_seen;             // first_zero holds the bits of the first zero
-    std::uint32_t first_zero;
+    std::uint32_t first_zero;   // the bits of the first zero, once summary.zero is set
     AxisSummary summary;
 };
 
@@ -215,23 +211,23 @@ std::uint32_t first_zero_in_chunk(int a, int n)
 {
     for (int r = 0; r < n; ++r) {
         std::uint32_t w = chunk[r * words_per_record + a];
-        if ((w & magnitude_mask) == 0)
+        if ((w & fp_magnitude_mask) == 0)
             return w;
     }
     return 0;
 }
 
-// The largest finite magnitude on axis a in the chunk, looked at record by
-// record only when an infinity hides it from the bounds.
-std::uint32_t finite_max_in_chunk(int a, int n, float lo, float hi)
+// The largest finite magnitude on axis a in the chunk, given the
+// magnitudes of its bounds there: looked at record by record only when an
+// infinity hides it.
+std::uint32_t finite_max_in_chunk(int a, int n, std::uint32_t lo, std::uint32_t hi)
 {
-    std::uint32_t lo_bits = fp_bits(lo) & magnitude_mask, hi_bits = fp_bits(hi) & magnitude_mask;
-    if (lo_bits != infinity_bits && hi_bits != infinity_bits)
-        return std::max(lo_bits, hi_bits);
+    if (lo != fp_infinity_bits && hi != fp_infinity_bits)
+        return std::max(lo, hi);
     std::uint32_t most = 0;
     for (int r = 0; r < n; ++r) {
-        std::uint32_t m = chunk[r * words_per_record + a] & magnitude_mask;
-        if (m < infinity_bits)
+        std::uint32_t m = chunk[r * words_per_record + a] & fp_magnitude_mask;
+        if (m < fp_infinity_bits)
             most = std::max(most, m);
     }
     return most;
@@ -247,14 +243,13 @@ void merge_chunk(const Lanes& l, int n)
             continue;   // the run ends at the end of this chunk
         s.lo = lo < s.lo ? lo : s.lo;
         s.hi = hi > s.hi ? hi : s.hi;
-        if (least == 0 && !s.zero_seen) {
-            s.zero_seen = true;
+        if (least == 0 && !s.summary.zero) {
+            s.summary.zero = true;
             s.first_zero = first_zero_in_chunk(a, n);
         }
-        s.summary.zero = s.zero_seen;
-        std::uint32_t lo_bits = fp_bits(lo) & magnitude_mask, hi_bits = fp_bits(hi) & magnitude_mask;
-        s.summary.infinity = s.summary.infinity || lo_bits == infinity_bits || hi_bits == infinity_bits;
-        s.summary.finite_max = std::max(s.summary.finite_max, finite_max_in_chunk(a, n, lo, hi));
+        std::uint32_t lo_bits = fp_bits(lo) & fp_magnitude_mask, hi_bits = fp_bits(hi) & fp_magnitude_mask;
+        s.summary.infinity = s.summary.infinity || lo_bits == fp_infinity_bits || hi_bits == fp_infinity_bits;
+        s.summary.finite_max = std::max(s.summary.finite_max, finite_max_in_chunk(a, n, lo_bits, hi_bits));
     }
 }
 
@@ -269,9 +264,8 @@ float bound_value(const AxisScan& s, float v)
 void start_scans()
 {
     for (AxisScan& s : scans) {
-        s.lo = fp_from_bits(infinity_bits);
-        s.hi = fp_from_bits(infinity_bits | 0x80000000u);
-        s.zero_seen = false;
+        s.lo = fp_from_bits(fp_infinity_bits);
+        s.hi = fp_from_bits(fp_infinity_bits | fp_sign_bit);
         s.first_zero = 0;
         s.summary = AxisSummary{0, false, false, false};
     }
@@ -297,46 +291,60 @@ void single_point_bounds()
         std::uint32_t w = chunk[a];
         std::memcpy(lo[a], &w, sizeof w);
         std::memcpy(hi[a], &w, sizeof w);
-        std::uint32_t m = w & magnitude_mask;
-        scans[a].summary = AxisSummary{m < infinity_bits ? m : 0u, m == 0, m == infinity_bits, m > infinity_bits};
+        std::uint32_t m = w & fp_magnitude_mask;
+        scans[a].summary = AxisSummary{m < fp_infinity_bits ? m : 0u, m == 0, m == fp_infinity_bits,
+                                       m > fp_infinity_bits};
     }
 }
 
-// One pass over the records, checked product by product in record order,
-// x before y before z, the factors from the run state. Without write, the
-// first fault ends the run with the file untouched; with write, nothing
-// faults any more and every chunk goes back.
-void checked_pass(bool write)
+// Takes the point block chunk by chunk in record order: reads each chunk
+// into the buffer, hands its record count to work, and with write_back
+// writes the chunk back where it was before the next is read.
+void each_chunk(void (*work)(int n), bool write_back)
 {
     seek_to_points();
     for (std::int32_t first = 0; first < RS.pointcount; first += chunk_records) {
         int n = chunk_size(first);
         read_chunk(n);
-        for (int i = 0; i < n * words_per_record; i += words_per_record) {
-            chunk[i] = fp_scale_bits(chunk[i], RS.xScale);
-            chunk[i + 1] = fp_scale_bits(chunk[i + 1], RS.yScale);
-            chunk[i + 2] = fp_scale_bits(chunk[i + 2], RS.zScale);
-        }
-        if (write)
+        work(n);
+        if (write_back)
             write_chunk_back(n);
     }
 }
 
-// One pass that reads, multiplies and writes each chunk: every product is
-// plain (fp_scale_is_plain), so nothing can fault.
-void plain_pass()
+// The scan of one chunk. In a file of two or more points every coordinate
+// meets an ordered comparison, a NaN included: the first NaN ends the run
+// before the next chunk is read.
+void scan_chunk(int n)
+{
+    if (RS.pointcount == 1) {
+        single_point_bounds();
+        return;
+    }
+    merge_chunk(scan_lanes(n), n);
+    if (scans[0].summary.nan || scans[1].summary.nan || scans[2].summary.nan)
+        fp_fault(text::fp_domain);
+}
+
+// The products of the chunk checked one by one in record order, x before
+// y before z: the first fault ends the run.
+void scale_checked(int n)
+{
+    for (int i = 0; i < n * words_per_record; i += words_per_record) {
+        chunk[i] = fp_scale_bits(chunk[i], RS.xScale);
+        chunk[i + 1] = fp_scale_bits(chunk[i + 1], RS.yScale);
+        chunk[i + 2] = fp_scale_bits(chunk[i + 2], RS.zScale);
+    }
+}
+
+// The products of the chunk when every one is plain (fp_scale_is_plain).
+void scale_plain(int n)
 {
     const float fx = RS.xScale, fy = RS.yScale, fz = RS.zScale;
-    seek_to_points();
-    for (std::int32_t first = 0; first < RS.pointcount; first += chunk_records) {
-        int n = chunk_size(first);
-        read_chunk(n);
-        for (int i = 0; i < n * words_per_record; i += words_per_record) {
-            chunk[i] = fp_plain_product(chunk[i], fx);
-            chunk[i + 1] = fp_plain_product(chunk[i + 1], fy);
-            chunk[i + 2] = fp_plain_product(chunk[i + 2], fz);
-        }
-        write_chunk_back(n);
+    for (int i = 0; i < n * words_per_record; i += words_per_record) {
+        chunk[i] = fp_plain_product(chunk[i], fx);
+        chunk[i + 1] = fp_plain_product(chunk[i + 1], fy);
+        chunk[i + 2] = fp_plain_product(chunk[i + 2], fz);
     }
 }
 
@@ -366,25 +374,9 @@ void get_dimensions()
     start_scans();
     if (RS.pointcount == 0)
         return;   // the bounds stay 0
-    seek_to_points();
-    for (std::int32_t first = 0; first < RS.pointcount; first += chunk_records) {
-        int n = chunk_size(first);
-        read_chunk(n);
-        if (RS.pointcount == 1) {
-            single_point_bounds();
-            return;
-        }
-        Lanes l;
-        start_lanes(&l);
-        scan_lanes(&l, n);
-        merge_chunk(l, n);
-        // In a file of two or more points every coordinate meets an ordered
-        // comparison, a NaN included: the first NaN ends the run before the
-        // next chunk is read.
-        if (scans[0].summary.nan || scans[1].summary.nan || scans[2].summary.nan)
-            fp_fault(text::fp_domain);
-    }
-    set_bounds();
+    each_chunk(scan_chunk, false);
+    if (RS.pointcount > 1)
+        set_bounds();
 }
 
 void format_bound(char* out, float v)
@@ -425,11 +417,11 @@ void rescale_points()
                  fp_scale_is_plain(scans[1].summary, RS.yScale) &&
                  fp_scale_is_plain(scans[2].summary, RS.zScale);
     if (plain) {
-        plain_pass();
+        each_chunk(scale_plain, true);
         return;
     }
-    checked_pass(false);
-    checked_pass(true);
+    each_chunk(scale_checked, false);
+    each_chunk(scale_checked, true);
 }
 
 void close_model()

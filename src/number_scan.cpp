@@ -52,10 +52,6 @@ bool read_sign(const char** p, bool* negative)
     return false;
 }
 
-constexpr std::uint32_t sign_bit = 0x80000000u;
-constexpr std::uint32_t infinity_bits = 0x7f800000u;
-constexpr std::uint32_t quiet_nan_bits = 0x7fc00000u;
-
 // INF and NAN count only in capitals and only right after a sign.
 bool read_special(const char* p, bool negative, float* out)
 {
@@ -63,7 +59,7 @@ bool read_special(const char* p, bool negative, float* out)
     bool nan = p[0] == 'N' && p[1] == 'A' && p[2] == 'N';
     if (!inf && !nan)
         return false;
-    *out = fp_from_bits((inf ? infinity_bits : quiet_nan_bits) | (negative ? sign_bit : 0u));
+    *out = fp_from_bits((inf ? fp_infinity_bits : fp_quiet_nan_bits) | (negative ? fp_sign_bit : 0u));
     return true;
 }
 
@@ -148,12 +144,12 @@ bool scan_number(const char* p, float* out)
     long exponent = read_exponent(p);
     std::uint32_t bits;
     if (exponent > exponent_limit)
-        bits = infinity_bits;
+        bits = fp_infinity_bits;
     else if (exponent < -exponent_limit)
         bits = 0;
     else
         bits = single_bits(d, exponent);
-    *out = fp_from_bits(bits | (negative ? sign_bit : 0u));
+    *out = fp_from_bits(bits | (negative ? fp_sign_bit : 0u));
     return true;
 }
 

@@ -3,8 +3,9 @@
 # file, one at a time, with strace's fault injection, and checks every run:
 # either it ended with status 1 and the can't-open, can't-read or
 # can't-write text that matches the failed call (can't-write for any call
-# after the first write), after a prefix of the normal output; or the fault was absorbed below the program and the run's
-# output, status and file are exactly those of a run without the fault.
+# after the first write), after a prefix of the normal output; or the
+# fault was absorbed below the program and the run's output, status and
+# file are exactly those of a run without the fault.
 # Whenever the fault came before the first write, the file must be
 # byte-identical. A wrong result with status 0 is what this catches.
 #
