@@ -133,7 +133,9 @@ void end_output()
 #if defined(_WIN32) && !defined(KALDOFEN_LIBRARY)
 // The words reach the program as they were given: MinGW's start-up code
 // would otherwise expand wildcards in them, as no POSIX program sees.
-extern "C" int _dowildcard = 0;
+extern "C" {
+int _dowildcard = 0;
+}
 #endif
 
 #ifdef KALDOFEN_LIBRARY
