@@ -9,6 +9,7 @@
 #include "fp_check.h"
 #include "model_file.h"
 #include "number_scan.h"
+#include "platform.h"
 #include "run_state.h"
 #include "standard_streams.h"
 
@@ -110,7 +111,7 @@ void remap()
 {
     std::printf(text::banner, text::program_name, text::version);
     std::printf(text::points_found, RS.pointcount);
-    if (RS.argc == 2) {
+    if (report_run()) {
         print_bounds();
         return;
     }
@@ -126,7 +127,7 @@ void remap()
 void end_output()
 {
     std::fputs(text::final_line_feed, stdout);
-    if (RS.argc == 2)
+    if (report_run())
         require_standard_output();
 }
 
@@ -144,6 +145,8 @@ int kaldofen_main(int argc, char** argv)
 int main(int argc, char** argv)
 #endif
 {
+    take_command_line(&argc, &argv);
+    ignore_file_size_signal();
     keep_standard_descriptors();   // before the model file takes a descriptor
     std::setvbuf(stdout, nullptr, _IONBF, 0);   // each text goes out as it is printed
     RS.argc = argc;

@@ -7,7 +7,9 @@
 
 #include "console_text.h"
 #include "fp_check.h"
+#include "platform.h"
 #include "run_state.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -57,9 +59,9 @@ bool writing_started;
     end_run(1, stdout, text::cant_read, file_name());
 }
 
-void seek_to(long position)
+void seek_to(std::int64_t position)
 {
-    if (std::fseek(RS.FH, position, SEEK_SET) != 0)
+    if (!seek_file(RS.FH, position, SEEK_SET))
         cant_read();
 }
 
@@ -89,18 +91,39 @@ void read_chunk(int n)
     swap_coordinates(n);
 }
 
+std::int64_t end_of_points()
+{
+    return point_position(RS.polycount, 0) + static_cast<std::int64_t>(RS.pointcount) * point_record_size;
+}
+
+// The last moment at which the run may still end with the file as it
+// was. A file-size limit below the end of the point block would stop the
+// writes partway, so it is a can't-write now. From here on the run is not
+// cut short by an interrupt, a termination or a closed pipe: the writes
+// take a millisecond, and a run that stops among them leaves a file that
+// is half scaled, which no later run can tell or mend.
+void begin_writing()
+{
+    if (!within_file_size_limit(end_of_points()))
+        cant_write();
+    shield_writing_pass();
+    writing_started = true;
+}
+
 // Writes the n records of the buffer back over the ones just read, tails
 // included with the bytes they had. The flush makes a failing write show
 // here, as a write, and lets the next read follow.
 void write_chunk_back(int n)
 {
     std::size_t bytes = chunk_bytes_for(n);
-    if (std::fseek(RS.FH, -static_cast<long>(bytes), SEEK_CUR) != 0)
+    if (!seek_file(RS.FH, -static_cast<std::int64_t>(bytes), SEEK_CUR))
         cant_read();
     swap_coordinates(n);
-    writing_started = true;
+    if (!writing_started)
+        begin_writing();
     if (std::fwrite(chunk_bytes(), 1, bytes, RS.FH) != bytes || std::fflush(RS.FH) != 0)
         cant_write();
+    run_point(RunPoint::chunk_written);
 }
 
 void seek_to_points() { seek_to(point_position(RS.polycount, 0)); }
@@ -110,9 +133,9 @@ void seek_to_points() { seek_to(point_position(RS.polycount, 0)); }
 // half read.
 void read_header()
 {
-    if (std::fseek(RS.FH, 0, SEEK_END) != 0)
+    if (!seek_file(RS.FH, 0, SEEK_END))
         cant_read();
-    long length = std::ftell(RS.FH);
+    std::int64_t length = file_position(RS.FH);
     if (length < 0)
         cant_read();
     if (length < header_size)
@@ -124,9 +147,7 @@ void read_header()
     RS.pointcount = load_int16(header + 2);
     if (RS.polycount < 0 || RS.pointcount < 0)
         end_run(1, stdout, text::negative_count, file_name());
-    long need = header_size + static_cast<long>(RS.polycount) * polygon_record_size +
-                static_cast<long>(RS.pointcount) * point_record_size;
-    if (length < need)
+    if (length < end_of_points())
         end_run(1, stdout, text::too_short, file_name(), RS.polycount, RS.pointcount);
 }
 
@@ -306,6 +327,7 @@ void each_chunk(void (*work)(int n), bool write_back)
     for (std::int32_t first = 0; first < RS.pointcount; first += chunk_records) {
         int n = chunk_size(first);
         read_chunk(n);
+        run_point(RunPoint::chunk_read);
         work(n);
         if (write_back)
             write_chunk_back(n);
@@ -359,12 +381,18 @@ std::int32_t point_position(std::int16_t polycount, std::int32_t i)
 void open_model()
 {
     writing_started = false;
-    RS.FH = std::fopen(file_name(), "rb+");
+    RS.FH = open_for_update(file_name());
     if (RS.FH == nullptr)
         end_run(1, stdout, text::cant_open, file_name());
     // The chunk buffer is the only buffer the point block needs: without a
     // stream buffer of its own, each chunk is one read or one write.
     if (std::setvbuf(RS.FH, nullptr, _IONBF, 0) != 0)
+        cant_read();
+    refuse_standard_stream_on(RS.FH);
+    // Two runs on one file at once would each scale what the other has
+    // half written, and a report beside a rescale would mix old and new
+    // points: a report waits for any rescale, a rescale for everyone.
+    if (!lock_whole_file(RS.FH, !report_run()))
         cant_read();
 }
 

@@ -21,6 +21,10 @@ struct RunState {
 
 extern RunState RS;
 
+// A run given the file name alone reports and never writes; any word after
+// the name makes it a rescale.
+inline bool report_run() { return RS.argc == 2; }
+
 // Ends the run at once: prints the message (a printf format and its
 // arguments) on the stream `to`, unless `to` is null, and exits with
 // `status` (-1 shows as 255 in the shell). Everything printed before is
@@ -33,3 +37,14 @@ extern RunState RS;
 // nothing: the process exits.
 using RunEndHook = void (*)(int status);
 void set_run_end_hook(RunEndHook hook);
+
+// A second seam for the tests: when set, the model file code calls it at
+// these points of a run, so that a test can make something happen there
+// (raise a signal, say) at exactly that moment.
+enum class RunPoint {
+    chunk_read,      // a chunk of the point block was read, in any pass
+    chunk_written,   // a chunk was written back and flushed
+};
+using RunPointHook = void (*)(RunPoint point);
+void set_run_point_hook(RunPointHook hook);
+void run_point(RunPoint point);

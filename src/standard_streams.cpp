@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console_text.h"
+#include "platform.h"
 #include "run_state.h"
 
 #ifdef _WIN32
@@ -69,6 +70,17 @@ void keep_standard_descriptors()
         if (!reopen_on_null(fd))
             end_run(1, nullptr, nullptr);
     }
+}
+
+void refuse_standard_stream_on(std::FILE* fh)
+{
+    int out = is_same_file(fh, 1), err = is_same_file(fh, 2);
+    if (out < 0 || err < 0)
+        end_run(1, stdout, text::cant_read, RS.argv[1]);
+    if (err == 1)
+        end_run(1, nullptr, nullptr);
+    if (out == 1)
+        end_run(1, stderr, text::cant_write_stdout);
 }
 
 bool standard_output_written() { return !standard_output_lost && !std::ferror(stdout); }

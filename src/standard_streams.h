@@ -2,12 +2,20 @@
 // model file can never land on one, and the standard output checked.
 #pragma once
 
+#include <cstdio>
+
 // Opens the null device on any of descriptors 0, 1 and 2 that is closed.
 // A model file opened afterwards cannot take one of their numbers, so the
 // program's texts never go into it. Called first thing in a run, before
 // anything is opened or printed. If the null device can't be opened the
 // run ends with status 1: going on could write into the user's file.
 void keep_standard_descriptors();
+
+// Ends the run with status 1 when the standard output or the standard
+// error is the model file fh itself (a redirection such as 1<>model.bin):
+// any text would be written into the file. The refusal is said on the
+// standard error, unless that is the file too; then nothing is said.
+void refuse_standard_stream_on(std::FILE* fh);
 
 // Whether everything printed on the standard output so far went out. A
 // standard output that was closed at start counts as one whose writes

@@ -1,0 +1,211 @@
+#include "platform.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+#else
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+// Without a 64-bit off_t, a 32-bit build could neither open a model file
+// with trailing bytes past 2 GiB nor say how long it is.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+#endif
+
+#ifdef _WIN32
+
+namespace {
+
+// The words of the run as UTF-8, alive for the whole process as argv is;
+// the wide words are kept for opening the file by the exact name given.
+std::vector<std::wstring> wide_words;
+std::vector<std::string> utf8_words;
+std::vector<char*> word_pointers;
+
+std::string to_utf8(const wchar_t* w)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return std::string();
+    std::string s(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w, -1, &s[0], n, nullptr, nullptr);
+    s.resize(static_cast<std::size_t>(n - 1));
+    return s;
+}
+
+std::wstring from_utf8(const char* s)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s, -1, &w[0], n);
+    w.resize(static_cast<std::size_t>(n - 1));
+    return w;
+}
+
+HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+BOOL WINAPI ignore_interrupt(DWORD event)
+{
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+} // namespace
+
+void take_command_line(int* argc, char*** argv)
+{
+    int n = 0;
+    wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (w == nullptr)
+        return;   // the narrow words are all there is
+    for (int i = 0; i < n; ++i) {
+        wide_words.emplace_back(w[i]);
+        utf8_words.push_back(to_utf8(w[i]));
+    }
+    LocalFree(w);
+    for (std::string& s : utf8_words)
+        word_pointers.push_back(&s[0]);
+    word_pointers.push_back(nullptr);
+    *argc = n;
+    *argv = word_pointers.data();
+}
+
+std::FILE* open_for_update(const char* name)
+{
+    // The file name as typed, not as converted there and back: a name
+    // that is no valid UTF-16 must not open a look-alike.
+    if (word_pointers.size() > 2 && name == word_pointers[1])
+        return _wfopen(wide_words[1].c_str(), L"rb+");
+    return _wfopen(from_utf8(name).c_str(), L"rb+");
+}
+
+int is_same_file(std::FILE* fh, int fd)
+{
+    BY_HANDLE_FILE_INFORMATION a, b;
+    if (!GetFileInformationByHandle(handle_of(_fileno(fh)), &a))
+        return -1;
+    HANDLE other = handle_of(fd);
+    if (other == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(other, &b))
+        return 0;   // a console, a pipe, the null device: not the model file
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool lock_whole_file(std::FILE* fh, bool exclusive)
+{
+    OVERLAPPED from_start{};
+    DWORD flags = exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+    if (LockFileEx(handle_of(_fileno(fh)), flags, 0, MAXDWORD, MAXDWORD, &from_start))
+        return true;
+    DWORD e = GetLastError();
+    return e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION || e == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+bool seek_file(std::FILE* fh, std::int64_t offset, int whence) { return _fseeki64(fh, offset, whence) == 0; }
+
+std::int64_t file_position(std::FILE* fh) { return _ftelli64(fh); }
+
+void ignore_file_size_signal() {}
+
+bool within_file_size_limit(std::int64_t) { return true; }
+
+void shield_writing_pass() { SetConsoleCtrlHandler(ignore_interrupt, TRUE); }
+
+#else
+
+namespace {
+
+int wait_for_lock(int fd, int command, struct flock* lock)
+{
+    int r;
+    do
+        r = fcntl(fd, command, lock);
+    while (r == -1 && errno == EINTR);
+    return r;
+}
+
+// The file system (NFS without a lock daemon, some FUSE systems) or the
+// kernel has no such lock: the run goes on as it would have without one.
+bool lock_unsupported(int e)
+{
+    return e == ENOLCK || e == EOPNOTSUPP || e == ENOTSUP || e == EINVAL || e == ENOSYS;
+}
+
+} // namespace
+
+void take_command_line(int*, char***) {}
+
+std::FILE* open_for_update(const char* name) { return std::fopen(name, "rb+"); }
+
+int is_same_file(std::FILE* fh, int fd)
+{
+    struct stat a, b;
+    if (fstat(fileno(fh), &a) != 0)
+        return -1;
+    if (fstat(fd, &b) != 0)
+        return 0;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool lock_whole_file(std::FILE* fh, bool exclusive)
+{
+    int fd = fileno(fh);
+    struct flock lock{};
+    lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;   // to the end of the file, however long it grows
+#ifdef F_OFD_SETLKW
+    // A lock of the open file itself, not of the process: nothing else
+    // the process opens or closes can let it go.
+    if (wait_for_lock(fd, F_OFD_SETLKW, &lock) == 0)
+        return true;
+    if (errno != EINVAL)   // EINVAL: a kernel without them
+        return lock_unsupported(errno);
+    lock.l_pid = 0;
+#endif
+    if (wait_for_lock(fd, F_SETLKW, &lock) == 0)
+        return true;
+    return lock_unsupported(errno);
+}
+
+bool seek_file(std::FILE* fh, std::int64_t offset, int whence)
+{
+    return fseeko(fh, static_cast<off_t>(offset), whence) == 0;
+}
+
+std::int64_t file_position(std::FILE* fh) { return ftello(fh); }
+
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+bool within_file_size_limit(std::int64_t end)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    return static_cast<std::uint64_t>(end) <= static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+void shield_writing_pass()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    sigaddset(&held, SIGQUIT);
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+#endif
