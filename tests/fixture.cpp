@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -113,9 +114,11 @@ PointBits point_in(const std::string& bytes, std::int16_t polycount, int i)
     return {get32(bytes, at), get32(bytes, at + 4), get32(bytes, at + 8)};
 }
 
+static std::filesystem::path fs_path(const std::string& utf8) { return std::filesystem::u8path(utf8); }
+
 std::string read_file(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs_path(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("can't read " + path);
     std::ostringstream ss;
@@ -123,9 +126,20 @@ std::string read_file(const std::string& path)
     return ss.str();
 }
 
+std::string read_range(const std::string& path, std::uint64_t at, std::size_t n)
+{
+    std::ifstream in(fs_path(path), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(at));
+    std::string r(n, '\0');
+    in.read(&r[0], static_cast<std::streamsize>(n));
+    if (!in)
+        throw std::runtime_error("can't read " + path);
+    return r;
+}
+
 void write_file(const std::string& path, const std::string& contents)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(fs_path(path), std::ios::binary | std::ios::trunc);
     out << contents;
     if (!out)
         throw std::runtime_error("can't write " + path);
@@ -150,7 +164,7 @@ static std::string fresh_directory()
 TempFile::TempFile(const std::string& contents, const std::string& name)
 {
     dir = fresh_directory();
-    path = (std::filesystem::path(dir) / name).string();
+    path = (fs_path(dir) / fs_path(name)).u8string();
     write_file(path, contents);
 }
 
@@ -205,10 +219,19 @@ static std::string from_text_mode(const std::string& s)
     return r;
 }
 
+static std::wstring wide(const std::string& utf8)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &w[0], n);
+    w.resize(static_cast<std::size_t>(n - 1));
+    return w;
+}
+
 static HANDLE inheritable(const std::string& path, DWORD access, DWORD disposition)
 {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, disposition,
+    HANDLE h = CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw std::runtime_error("can't open " + path);
@@ -218,39 +241,49 @@ static HANDLE inheritable(const std::string& path, DWORD access, DWORD dispositi
 RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& argv0,
                        Streams streams)
 {
-    if (streams != Streams::all_open)
-        throw std::runtime_error("closed and full standard streams are tested on POSIX systems only");
+    if (streams == Streams::stdout_full)
+        throw std::runtime_error("Windows has no device that refuses every write");
     TempFile out(""), err("");
     HANDLE in_h = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
     HANDLE out_h = inheritable(out.path, GENERIC_WRITE, CREATE_ALWAYS);
     HANDLE err_h = inheritable(err.path, GENERIC_WRITE, CREATE_ALWAYS);
-    STARTUPINFOA si{};
+    HANDLE model_h = nullptr;
+    if (streams == Streams::stdout_is_model || streams == Streams::stderr_is_model)
+        model_h = inheritable(args.at(0), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in_h;
-    si.hStdOutput = out_h;
-    si.hStdError = err_h;
+    // A NULL standard handle is how Windows starts a program whose stream
+    // is closed: the C runtime then has no stream on that descriptor.
+    si.hStdInput = streams == Streams::stdin_closed ? nullptr : in_h;
+    si.hStdOutput = streams == Streams::stdout_closed ? nullptr : streams == Streams::stdout_is_model ? model_h : out_h;
+    si.hStdError = streams == Streams::stderr_closed ? nullptr : streams == Streams::stderr_is_model ? model_h : err_h;
     std::string command = quoted(argv0);
     for (const std::string& a : args)
         command += " " + quoted(a);
+    std::wstring wide_command = wide(command);
     PROCESS_INFORMATION pi{};
-    BOOL started = CreateProcessA(KALDOFEN_BINARY, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  nullptr, &si, &pi);
+    BOOL started = CreateProcessW(wide(KALDOFEN_BINARY).c_str(), &wide_command[0], nullptr, nullptr, TRUE, 0,
+                                  nullptr, nullptr, &si, &pi);
     DWORD code = 0;
+    bool waited = false;
     if (started) {
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        GetExitCodeProcess(pi.hProcess, &code);
+        waited = WaitForSingleObject(pi.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                 GetExitCodeProcess(pi.hProcess, &code);
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }
     CloseHandle(in_h);
     CloseHandle(out_h);
     CloseHandle(err_h);
-    if (!started)
-        throw std::runtime_error("can't start " KALDOFEN_BINARY);
+    if (model_h != nullptr)
+        CloseHandle(model_h);
+    if (!started || !waited)
+        throw std::runtime_error("can't start or wait for " KALDOFEN_BINARY);
     RunResult r;
     // exit(-1) is 0xffffffff on Windows, where POSIX shells see 255
     r.status = code == 0xffffffffu ? 255 : static_cast<int>(code);
+    r.signal = 0;
     r.out = from_text_mode(out.contents());
     r.err = from_text_mode(err.contents());
     return r;
@@ -258,31 +291,40 @@ RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& 
 
 #else
 
-// In the child, before exec: the descriptors as the case wants them.
-static void set_up_streams(Streams streams, int out_fd, int err_fd)
+// In the child, before exec: the descriptors as the case wants them. A
+// failure here ends the child with 126, which no case expects.
+static void set_up_streams(Streams streams, int out_fd, int err_fd, const char* model)
 {
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
+    if (dup2(out_fd, 1) != 1 || dup2(err_fd, 2) != 2)
+        _exit(126);
+    int to = -1;
     switch (streams) {
     case Streams::all_open:
-        break;
+        return;
     case Streams::stdin_closed:
         close(0);
-        break;
+        return;
     case Streams::stdout_closed:
         close(1);
-        break;
+        return;
     case Streams::stderr_closed:
         close(2);
+        return;
+    case Streams::stdout_full:
+        to = 1;
+        model = "/dev/full";
         break;
-    case Streams::stdout_full: {
-        int full = open("/dev/full", O_WRONLY);
-        if (full < 0 || dup2(full, 1) != 1)
-            _exit(126);
-        close(full);
+    case Streams::stdout_is_model:
+        to = 1;
+        break;
+    case Streams::stderr_is_model:
+        to = 2;
         break;
     }
-    }
+    int fd = open(model, O_RDWR);
+    if (fd < 0 || dup2(fd, to) != to)
+        _exit(126);
+    close(fd);
 }
 
 // The words that start the program: the emulator's, if the tests run under
@@ -305,12 +347,13 @@ static std::vector<std::string> command_words(const std::vector<std::string>& ar
     return words;
 }
 
-RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& argv0,
-                       Streams streams)
+StartedRun start_kaldofen(const std::vector<std::string>& args, const std::string& argv0, Streams streams,
+                          const std::function<void()>& in_child)
 {
-    TempFile out(""), err("");
-    int out_fd = open(out.path.c_str(), O_WRONLY | O_TRUNC);
-    int err_fd = open(err.path.c_str(), O_WRONLY | O_TRUNC);
+    StartedRun run{-1, std::make_unique<TempFile>(""), std::make_unique<TempFile>("")};
+    // Close-on-exec: the program gets them as descriptors 1 and 2 only.
+    int out_fd = open(run.out->path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int err_fd = open(run.err->path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out_fd < 0 || err_fd < 0)
         throw std::runtime_error("can't open the output files");
     std::vector<std::string> words = command_words(args, argv0);
@@ -318,25 +361,52 @@ RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& 
     for (auto& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
+    std::string model = args.empty() ? std::string() : args[0];
     bool emulated = KALDOFEN_EMULATOR[0] != '\0';
+    std::fflush(nullptr);   // nothing of the test's own output is written twice
     pid_t pid = fork();
     if (pid == 0) {
-        set_up_streams(streams, out_fd, err_fd);
+        set_up_streams(streams, out_fd, err_fd, model.c_str());
+        if (in_child)
+            in_child();
         if (emulated)
             execvp(argv[0], argv.data());
         else
             execv(KALDOFEN_BINARY, argv.data());
         _exit(127);
     }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
     close(out_fd);
     close(err_fd);
+    if (pid < 0)
+        throw std::runtime_error("can't fork");
+    run.pid = pid;
+    return run;
+}
+
+RunResult finish_run(StartedRun& run)
+{
+    int wstatus = 0;
+    pid_t waited;
+    do
+        waited = waitpid(run.pid, &wstatus, 0);
+    while (waited < 0 && errno == EINTR);
+    if (waited != run.pid)
+        throw std::runtime_error("can't wait for the program");
     RunResult r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = out.contents();
-    r.err = err.contents();
+    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    if (r.status == 126 || r.status == 127)
+        throw std::runtime_error("the program could not be started as the case wants");
+    r.out = run.out->contents();
+    r.err = run.err->contents();
     return r;
+}
+
+RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& argv0,
+                       Streams streams)
+{
+    StartedRun run = start_kaldofen(args, argv0, streams);
+    return finish_run(run);
 }
 
 #endif

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,8 @@ std::string model_bytes(std::int16_t polycount, const std::vector<PointBits>& po
 // The x, y, z bits of point record i of a model file's bytes.
 PointBits point_in(const std::string& bytes, std::int16_t polycount, int i);
 
-// A file in a fresh temporary directory, removed with it.
+// A file in a fresh temporary directory, removed with it. Names and paths
+// are UTF-8 on every platform.
 struct TempFile {
     explicit TempFile(const std::string& contents, const std::string& name = "model.bin");
     ~TempFile();
@@ -43,25 +46,51 @@ struct TempFile {
 
 struct RunResult {
     int status;   // the exit status as the shell sees it, or -1 for a signal
+    int signal;   // the signal that ended the run, or 0
     std::string out;
     std::string err;
 };
 
 // How the program's standard streams are set up: all three open on files
-// of the test's, one of them closed, or the standard output on a device
-// that refuses every write.
-enum class Streams { all_open, stdin_closed, stdout_closed, stderr_closed, stdout_full };
+// of the test's, one of them closed (on Windows: a NULL standard handle),
+// the standard output on a device that refuses every write (POSIX), or
+// the standard output or error opened on the model file itself, which is
+// the first word after the program name.
+enum class Streams {
+    all_open,
+    stdin_closed,
+    stdout_closed,
+    stderr_closed,
+    stdout_full,
+    stdout_is_model,
+    stderr_is_model,
+};
 
 // Runs the built kaldofen with these words after the program name; argv0
 // is the name it is started under.
 RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& argv0 = "kaldofen",
                        Streams streams = Streams::all_open);
 
+#ifndef _WIN32
+// A run of the built kaldofen started and not yet waited for. in_child runs
+// in the child just before the program starts (a resource limit, say).
+struct StartedRun {
+    int pid;
+    std::unique_ptr<TempFile> out, err;
+};
+StartedRun start_kaldofen(const std::vector<std::string>& args, const std::string& argv0 = "kaldofen",
+                          Streams streams = Streams::all_open,
+                          const std::function<void()>& in_child = {});
+RunResult finish_run(StartedRun& run);
+#endif
+
 // Runs kaldofen on f's file followed by these words.
 RunResult run_on(const TempFile& f, const std::vector<std::string>& words,
                  Streams streams = Streams::all_open);
 
 std::string read_file(const std::string& path);
+// n bytes of a file from byte `at` on: for files too large to read whole.
+std::string read_range(const std::string& path, std::uint64_t at, std::size_t n);
 void write_file(const std::string& path, const std::string& contents);
 
 // The usage text, byte for byte, as the tests expect it.
