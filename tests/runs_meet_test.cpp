@@ -1,0 +1,442 @@
+// Runs that are not alone: other runs and scripts holding locks on the
+// same file, signals, a file-size limit, trailing bytes past 2 and 4 GiB,
+// and names and words outside ASCII. A run either ends with status 0 and
+// the whole job done, or with the file exactly as it was (unless its
+// message says the file could not be written). Every case is made to
+// happen at a known moment: nothing here sleeps and hopes.
+
+#ifdef _WIN32
+#include <windows.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KALDOFEN.h"
+#include "fixture.h"
+#include "run_state.h"
+
+namespace {
+
+const std::string head_of_two = "\nKALDOFEN.EXE Version 1.10\n2 Points found";
+const std::string original = model_bytes(1, {point(1, 5, -2), point(-3, 2, 7)});
+const std::string doubled_x = model_bytes(1, {point(2, 5, -2), point(-6, 2, 7)});
+const std::string quadrupled_x = model_bytes(1, {point(4, 5, -2), point(-12, 2, 7)});
+const std::string original_report = head_of_two +
+                                    "\n"
+                                    "\n\t        -3.0000000000 <= x <=          1.0000000000"
+                                    "\n\t         2.0000000000 <= y <=          5.0000000000"
+                                    "\n\t        -2.0000000000 <= z <=          7.0000000000"
+                                    "\n";
+const std::string doubled_report = head_of_two +
+                                   "\n"
+                                   "\n\t        -6.0000000000 <= x <=          2.0000000000"
+                                   "\n\t         2.0000000000 <= y <=          5.0000000000"
+                                   "\n\t        -2.0000000000 <= z <=          7.0000000000"
+                                   "\n";
+
+// n points, three chunks of the point block for n = 6000, and the same
+// with every x doubled: x is 1.5 + i (exact in float), y and z small.
+std::vector<PointBits> many_points(int n, float x_factor)
+{
+    std::vector<PointBits> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(point((1.5f + static_cast<float>(i)) * x_factor, -2.0f, 0.25f));
+    return v;
+}
+
+// ---- large files: trailing bytes past 2 GiB and past 4 GiB ----------------
+
+struct LargeCase {
+    const char* name;
+    std::uint64_t size;
+};
+
+void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }
+
+class LargeFile : public ::testing::TestWithParam<LargeCase> {};
+
+// The file is made sparse by setting its length: it costs no disk.
+void grow(const TempFile& f, std::uint64_t size)
+{
+    std::filesystem::resize_file(std::filesystem::u8path(f.path), size);
+}
+
+TEST_P(LargeFile, ReportAndRescaleAsForASmallFile)
+{
+    const std::uint64_t size = GetParam().size;
+    const std::string small = model_bytes(1, {point(1, 5, -2), point(-3, 2, 7)}, 100);
+    const std::string small_doubled = model_bytes(1, {point(2, 5, -2), point(-6, 2, 7)}, 100);
+    TempFile f(small);
+    grow(f, size);
+
+    RunResult report = run_on(f, {});
+    EXPECT_EQ(report.status, 0);
+    EXPECT_EQ(report.out, original_report);
+    EXPECT_EQ(report.err, "");
+
+    RunResult rescale = run_on(f, {"SX=2"});
+    EXPECT_EQ(rescale.status, 0);
+    EXPECT_EQ(rescale.out, head_of_two + "\n");
+    EXPECT_EQ(rescale.err, "");
+    EXPECT_EQ(read_range(f.path, 0, small.size()), small_doubled);
+    EXPECT_EQ(read_range(f.path, size - 16, 16), std::string(16, '\0'));
+    EXPECT_EQ(std::filesystem::file_size(std::filesystem::u8path(f.path)), size);
+}
+
+constexpr std::uint64_t GiB = 1024ull * 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeFile,
+                         ::testing::Values(LargeCase{"three_GiB", 3 * GiB}, LargeCase{"four_GiB_and_100", 4 * GiB + 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- names and words outside ASCII ----------------------------------------
+
+std::string sibling(const TempFile& f, const char* name)
+{
+    return (std::filesystem::u8path(f.dir) / std::filesystem::u8path(name)).u8string();
+}
+
+TEST(Names, GreekNameBesideItsLatinLookAlike)
+{
+    TempFile latin(original, "Omega.bin");
+    std::string greek = sibling(latin, u8"\u03A9mega.bin");
+    write_file(greek, original);
+    RunResult r = run_kaldofen({greek, "SX=2"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, head_of_two + "\n");
+    EXPECT_EQ(read_file(greek), doubled_x);
+    EXPECT_EQ(latin.contents(), original);
+}
+
+TEST(Names, ChineseNameOpens)
+{
+    TempFile f(original, u8"\u6A21\u578B.bin");
+    RunResult r = run_on(f, {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, original_report);
+}
+
+TEST(Names, CantOpenShowsTheNameAsTyped)
+{
+    TempFile f(original);
+    std::string missing = sibling(f, u8"\u4E0D\u5B58\u5728.bin");
+    RunResult r = run_kaldofen({missing});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\ncan't open file '" + missing + "'\n");
+}
+
+TEST(Names, WordsOutsideAsciiAreNoNumbers)
+{
+    for (const char* word : {u8"SX=\u221E", u8"\uFF33\uFF38\uFF1D\uFF12"}) {
+        TempFile f(original);
+        RunResult r = run_on(f, {word});
+        EXPECT_EQ(r.status, 255) << word;
+        EXPECT_EQ(r.out, "\nunsupported Argument: '" + std::string(word) + "'" + expected_usage) << word;
+        EXPECT_EQ(f.contents(), original) << word;
+    }
+}
+
+#ifdef _WIN32
+
+// ---- Windows: a shared lock of another process holds off no report ------
+
+TEST(Lock, ReportDoesNotWaitForASharedHolder)
+{
+    TempFile f(original);
+    std::wstring name = std::filesystem::u8path(f.path).wstring();
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    OVERLAPPED from_start{};
+    ASSERT_TRUE(LockFileEx(h, 0, 0, MAXDWORD, MAXDWORD, &from_start));
+    RunResult r = run_on(f, {});
+    CloseHandle(h);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, original_report);
+}
+
+#else
+
+// ---- locks ----------------------------------------------------------------
+
+// A lock of the test's own on the whole file, as a script takes it with
+// Python's fcntl.lockf, but of the open file rather than of the process,
+// so that the test's other opens and closes of the file keep it.
+int hold_record_lock(const std::string& path, short type)
+{
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct flock lock{};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The number of lock requests on the file that the kernel has put to wait.
+int waiting_on(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return -1;
+    std::ifstream locks("/proc/locks");
+    std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    int n = 0;
+    for (std::string line; std::getline(locks, line);)
+        if (line.find(" -> ") != std::string::npos && line.find(inode) != std::string::npos)
+            ++n;
+    return n;
+}
+
+// Returns once n runs wait for the file's lock; fails the test if they do
+// not within a minute (an emulated start can take seconds).
+void wait_until_waiting(const std::string& path, int n)
+{
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (waiting_on(path) < n) {
+        ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the runs never waited for the lock";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+struct LockCase {
+    const char* name;
+    short holder;   // F_RDLCK or F_WRLCK
+    std::vector<std::string> words;
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+
+class LockHeld : public ::testing::TestWithParam<LockCase> {};
+
+// The run waits for the holder; meanwhile the holder rescales the file as
+// another run would. When it lets go, the run sees the file as the holder
+// left it: a report shows the new box, a rescale scales it again.
+TEST_P(LockHeld, RunWaitsAndSeesWhatTheHolderLeft)
+{
+    const LockCase& c = GetParam();
+    TempFile f(original);
+    int fd = hold_record_lock(f.path, c.holder);
+    ASSERT_GE(fd, 0);
+    std::vector<std::string> args{f.path};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    StartedRun run = start_kaldofen(args);
+    wait_until_waiting(f.path, 1);
+    EXPECT_EQ(f.contents(), original);
+    write_file(f.path, doubled_x);
+    close(fd);
+    RunResult r = finish_run(run);
+    EXPECT_EQ(r.status, 0);
+    if (c.words.empty()) {
+        EXPECT_EQ(r.out, doubled_report);
+        EXPECT_EQ(f.contents(), doubled_x);
+    } else {
+        EXPECT_EQ(f.contents(), quadrupled_x);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, LockHeld,
+                         ::testing::Values(LockCase{"report_under_exclusive", F_WRLCK, {}},
+                                           LockCase{"rescale_under_exclusive", F_WRLCK, {"SX=2"}},
+                                           LockCase{"rescale_under_shared", F_RDLCK, {"SX=2"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lock, ReportDoesNotWaitForASharedHolder)
+{
+    TempFile f(original);
+    int fd = hold_record_lock(f.path, F_RDLCK);
+    ASSERT_GE(fd, 0);
+    RunResult r = run_on(f, {});
+    close(fd);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, original_report);
+}
+
+// Two rescales at once: one runs, then the other, each on what the one
+// before it left, however the two start.
+TEST(Lock, TwoRescalesAtOnceScaleTwice)
+{
+    TempFile f(original);
+    int fd = hold_record_lock(f.path, F_WRLCK);
+    ASSERT_GE(fd, 0);
+    StartedRun first = start_kaldofen({f.path, "SX=2"});
+    StartedRun second = start_kaldofen({f.path, "SX=2"});
+    wait_until_waiting(f.path, 2);
+    close(fd);
+    EXPECT_EQ(finish_run(first).status, 0);
+    EXPECT_EQ(finish_run(second).status, 0);
+    EXPECT_EQ(f.contents(), quadrupled_x);
+}
+
+// flock(1) FILE kaldofen FILE ...: the script's flock lock and the run's
+// record lock do not meet, so the run neither waits for its own wrapper
+// nor is turned away.
+TEST(Lock, RunsUnderFlockOfTheSameFile)
+{
+    TempFile f(original);
+    int fd = open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    RunResult r = run_on(f, {"SX=2"});
+    close(fd);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(f.contents(), doubled_x);
+}
+
+// ---- signals: a whole run in a child process, the signal raised at a
+// chosen point ---------------------------------------------------------------
+
+int signal_to_raise;
+RunPoint raise_at;
+int pipe_reader = -1;   // closed instead of raising, for SIGPIPE
+
+void raise_once(RunPoint p)
+{
+    if (p != raise_at || signal_to_raise == 0)
+        return;
+    if (signal_to_raise == SIGPIPE)
+        close(pipe_reader);   // the next text on the standard output meets a closed pipe
+    else
+        raise(signal_to_raise);
+    signal_to_raise = 0;
+}
+
+// Runs `kaldofen file SX=2` in a child of the test process and returns its
+// wait status.
+int run_with_signal(const std::string& path, int sig, RunPoint at)
+{
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fds[2];
+        int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd < 0 || pipe(fds) != 0 || dup2(fds[1], 1) != 1 || dup2(null_fd, 2) != 2)
+            _exit(126);
+        pipe_reader = fds[0];
+        signal_to_raise = sig;
+        raise_at = at;
+        RS = RunState{};
+        set_run_end_hook(nullptr);
+        set_run_point_hook(raise_once);
+        std::string program = "kaldofen", file = path, word = "SX=2";
+        char* argv[] = {&program[0], &file[0], &word[0], nullptr};
+        _exit(kaldofen_main(3, argv));
+    }
+    int wstatus = 0;
+    if (pid < 0 || waitpid(pid, &wstatus, 0) != pid)
+        ADD_FAILURE() << "can't fork or wait";
+    return wstatus;
+}
+
+struct SignalCase {
+    const char* name;
+    int sig;
+    RunPoint at;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class Signal : public ::testing::TestWithParam<SignalCase> {};
+
+// Before the first write the signal does what it always does, and the file
+// is as it was; once writing has begun the run finishes and ends with 0.
+TEST_P(Signal, KilledBeforeTheFirstWriteOrWhollyRescaled)
+{
+    const SignalCase& c = GetParam();
+    const std::string before = model_bytes(2, many_points(6000, 1));
+    const std::string after = model_bytes(2, many_points(6000, 2));
+    TempFile f(before);
+    int wstatus = run_with_signal(f.path, c.sig, c.at);
+    if (c.at == RunPoint::chunk_read) {
+        ASSERT_TRUE(WIFSIGNALED(wstatus)) << "wait status " << wstatus;
+        EXPECT_EQ(WTERMSIG(wstatus), c.sig);
+        EXPECT_EQ(f.contents(), before);
+    } else {
+        ASSERT_TRUE(WIFEXITED(wstatus)) << "wait status " << wstatus;
+        EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+        EXPECT_EQ(f.contents(), after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, Signal,
+    ::testing::Values(SignalCase{"int_during_scan", SIGINT, RunPoint::chunk_read},
+                      SignalCase{"term_during_scan", SIGTERM, RunPoint::chunk_read},
+                      SignalCase{"hup_during_scan", SIGHUP, RunPoint::chunk_read},
+                      SignalCase{"pipe_during_scan", SIGPIPE, RunPoint::chunk_read},
+                      SignalCase{"int_after_first_write", SIGINT, RunPoint::chunk_written},
+                      SignalCase{"term_after_first_write", SIGTERM, RunPoint::chunk_written},
+                      SignalCase{"hup_after_first_write", SIGHUP, RunPoint::chunk_written},
+                      SignalCase{"quit_after_first_write", SIGQUIT, RunPoint::chunk_written},
+                      SignalCase{"pipe_after_first_write", SIGPIPE, RunPoint::chunk_written}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the file-size limit ----------------------------------------------------
+
+struct LimitCase {
+    const char* name;
+    std::int64_t below_end;   // the limit, in bytes below the end of the point block
+    bool rescaled;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(FileSizeLimit, RefusedBeforeTheFirstWriteOrDone)
+{
+    const LimitCase& c = GetParam();
+    const std::string before = model_bytes(1, many_points(3000, 1), 1000);
+    const std::string after = model_bytes(1, many_points(3000, 2), 1000);
+    const std::int64_t end = 4 + 60 + 24 * 3000;
+    const rlim_t limit = static_cast<rlim_t>(end - c.below_end);
+    TempFile f(before);
+    StartedRun run = start_kaldofen({f.path, "SX=2"}, "kaldofen", Streams::all_open, [limit] {
+        struct rlimit l{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &l) != 0)
+            _exit(126);
+    });
+    RunResult r = finish_run(run);
+    const std::string head = "\nKALDOFEN.EXE Version 1.10\n3000 Points found";
+    if (c.rescaled) {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, head + "\n");
+        EXPECT_EQ(f.contents(), after);
+    } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, head + "\ncan't write file '" + f.path + "'\n");
+        EXPECT_EQ(f.contents(), before);
+    }
+    EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
+                         ::testing::Values(LimitCase{"one_KiB", 72064 - 1024, false},
+                                           LimitCase{"one_byte_short", 1, false},
+                                           LimitCase{"at_the_end", 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#endif
+
+} // namespace
