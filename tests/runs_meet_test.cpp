@@ -51,16 +51,6 @@ const std::string doubled_report = head_of_two +
                                    "\n\t        -2.0000000000 <= z <=          7.0000000000"
                                    "\n";
 
-// n points, three chunks of the point block for n = 6000, and the same
-// with every x doubled: x is 1.5 + i (exact in float), y and z small.
-std::vector<PointBits> many_points(int n, float x_factor)
-{
-    std::vector<PointBits> v;
-    for (int i = 0; i < n; ++i)
-        v.push_back(point((1.5f + static_cast<float>(i)) * x_factor, -2.0f, 0.25f));
-    return v;
-}
-
 // ---- large files: trailing bytes past 2 GiB and past 4 GiB ----------------
 
 struct LargeCase {
@@ -173,6 +163,16 @@ TEST(Lock, ReportDoesNotWaitForASharedHolder)
 }
 
 #else
+
+// n points, three chunks of the point block for n = 6000, and the same
+// with every x doubled: x is 1.5 + i (exact in float), y and z small.
+std::vector<PointBits> many_points(int n, float x_factor)
+{
+    std::vector<PointBits> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(point((1.5f + static_cast<float>(i)) * x_factor, -2.0f, 0.25f));
+    return v;
+}
 
 // ---- locks ----------------------------------------------------------------
 
