@@ -4,6 +4,7 @@
 #include "KALDOFEN.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "console_text.h"
 #include "fp_check.h"
@@ -18,7 +19,7 @@ void usage()
     std::printf(text::usage[0], text::program_name);
     std::fputs(text::usage[1], stdout);
     std::printf(text::usage[2], text::version);
-    for (int i = 3; i < 19; ++i)
+    for (std::size_t i = 3; i < std::size(text::usage); ++i)
         std::fputs(text::usage[i], stdout);   // none of these has a conversion
 }
 
@@ -81,15 +82,15 @@ bool apply_word(const ArgWord& w)
 
 void read_arguments()
 {
-    int j = 0;
+    int rejected = 0;
     for (int i = 2; i < RS.argc; ++i) {
         ArgWord w;
         if (scan_argument(RS.argv[i], &w) < 3 || !apply_word(w)) {
             std::printf(text::unsupported_argument, RS.argv[i]);
-            ++j;
+            ++rejected;
         }
     }
-    if (j != 0) {
+    if (rejected != 0) {
         usage();
         end_run(-1, nullptr, nullptr);
     }
@@ -131,7 +132,7 @@ void end_output()
         require_standard_output();
 }
 
-#if defined(_WIN32) && !defined(KALDOFEN_LIBRARY)
+#ifdef _WIN32
 // The words reach the program as they were given: MinGW's start-up code
 // would otherwise expand wildcards in them, as no POSIX program sees.
 extern "C" {
@@ -139,16 +140,12 @@ int _dowildcard = 0;
 }
 #endif
 
-#ifdef KALDOFEN_LIBRARY
-int kaldofen_main(int argc, char** argv)
-#else
 int main(int argc, char** argv)
-#endif
 {
     take_command_line(&argc, &argv);
     ignore_file_size_signal();
     keep_standard_descriptors();   // before the model file takes a descriptor
-    std::setvbuf(stdout, nullptr, _IONBF, 0);   // each text goes out as it is printed
+    unbuffer_standard_output();
     RS.argc = argc;
     RS.argv = argv;
     init();

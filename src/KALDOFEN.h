@@ -23,6 +23,7 @@ void remap();
 // status 1.
 void end_output();
 
-// The entry point under the name the library build gives it, so that the
-// tests and the fuzzer make whole runs in-process.
-int kaldofen_main(int argc, char** argv);
+// The whole run, main itself, as the harnesses see it: the tests and the
+// fuzzer link this same compiled run control with its entry renamed
+// kaldofen_main (the build does that), since they have a main of their own.
+extern "C" int kaldofen_main(int argc, char** argv);   // main is never mangled

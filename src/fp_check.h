@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "extended.h"
+#include "run_state.h"   // AxisSummary
 
 [[noreturn]] void fp_fault(const char* kind);
 
@@ -60,15 +61,6 @@ std::uint32_t fp_scale_bits(std::uint32_t a, float b);
 
 // a × b as above for two values; a quiet NaN b is the result.
 float fp_mul(float a, float b);
-
-// What the bounding-box scan found on one axis: all that decides whether
-// a product of a coordinate on it with a factor can fault.
-struct AxisSummary {
-    std::uint32_t finite_max;   // bits of the largest finite magnitude, 0 if none
-    bool zero;                  // a zero of either sign occurs
-    bool infinity;              // an infinity of either sign occurs
-    bool nan;                   // a NaN occurs (only in a file of one point)
-};
 
 // True when every product of a coordinate on the axis with the factor is
 // plain: no NaN, no 0 × infinity, no overflow (the largest finite

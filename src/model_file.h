@@ -23,19 +23,19 @@ inline constexpr int polygon_record_size = 60;
 inline constexpr int point_record_size = 24;
 inline constexpr int header_size = 4;
 
-// The position of point record i.
-std::int32_t point_position(std::int16_t polycount, std::int32_t i);
-
 // Opens argv[1] as an existing file for binary update into RS.FH. A file
 // that can be read but not written is refused: "can't open", status 1.
+// A standard output or error that is the file itself ends the run (see
+// refuse_standard_stream_on). Then the run takes its lock on the file,
+// waiting for other runs and scripts: shared for a report, exclusive for
+// a rescale.
 void open_model();
 
 // Reads the header into RS.polycount and RS.pointcount and checks it
 // against the file's length (no header, a negative count, or too short for
 // its records: the file is refused with status 1), then scans every point
-// for the six bounds. Every comparison is ordered: a NaN coordinate in a
-// file of two or more points is the "Domain" fault. A file with no points
-// keeps the bounds at 0.
+// for the six bounds and the three axis summaries (bounds_scan.h says
+// what they hold for files of no, one and many points).
 void get_dimensions();
 
 // Prints the bounds report: each bound widened to double as "%21.10f",
@@ -45,11 +45,17 @@ void print_bounds();
 // Multiplies x, y and z of every point record by RS.xScale, RS.yScale and
 // RS.zScale and writes them back in place. Every product is formed and
 // checked before the first byte is written, so a fault leaves the file as
-// it was.
+// it was. Relies on the axis summaries of get_dimensions: with a summary
+// that says an axis cannot fault, its products are not checked.
 void rescale_points();
 
 // Closes RS.FH; a failing close is "can't write", status 1.
 void close_model();
 
-// Formats one bound into out (at least 64 bytes) as the report shows it.
-void format_bound(char* out, float v);
+// A seam for the tests, on every platform: when set, it is called with
+// the name of each call on the model file ("fopen", "setvbuf", "fstat",
+// "lock", "fseek", "ftell", "fread", "fwrite", "fflush", "fclose") just
+// before it is made, and when it returns true the call fails as if the
+// system had refused it.
+using FileCallHook = bool (*)(const char* call);
+void set_file_call_hook(FileCallHook hook);

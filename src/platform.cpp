@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <io.h>
 #include <shellapi.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -64,6 +65,8 @@ BOOL WINAPI ignore_interrupt(DWORD event)
 
 void take_command_line(int* argc, char*** argv)
 {
+    if (*argv != __argv)
+        return;   // words a harness made up for a run in-process
     int n = 0;
     wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
     if (w == nullptr)

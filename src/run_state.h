@@ -5,9 +5,23 @@
 #include <cstdint>
 #include <cstdio>
 
+// What the bounding-box scan found on one axis: all that decides whether
+// a product of a coordinate on it with a factor can fault.
+struct AxisSummary {
+    std::uint32_t finite_max;   // bits of the largest finite magnitude, 0 if none
+    bool zero;                  // a zero of either sign occurs
+    bool infinity;              // an infinity of either sign occurs
+    bool nan;                   // a NaN occurs (only in a file of one point)
+};
+
 // The record of a run: created at start, never freed, read and written
-// directly by every phase. Every field is zero (no stream) until it is set.
-// The bounds are those of the model file as it was opened.
+// directly by every phase. Every field is zero (no stream) until it is
+// set, and RunState{} is a run that has not begun.
+//
+// The bounds are those of the model file as it was opened. A bound may
+// hold a signaling NaN's bits (the one point of a file of one point), and
+// on x87 a float passed by value goes through a register that quiets it:
+// the bounds are passed by reference or as bits, never by value.
 struct RunState {
     std::FILE* FH;          // the open model file, from init until main closes it
     int argc;               // as the process received them
@@ -17,6 +31,11 @@ struct RunState {
     float Xmin, Ymin, Zmin; // set by get_dimensions
     float Xmax, Ymax, Zmax;
     float xScale, yScale, zScale; // 1 at the start of init, then set by the arguments
+    // Set by get_dimensions with the bounds; the rescale takes from them
+    // whether it can write as it goes or must first find any fault.
+    AxisSummary xSummary, ySummary, zSummary;
+    bool writing_started;        // the first byte of the file may have changed
+    bool standard_output_lost;   // the standard output was closed at start
 };
 
 extern RunState RS;

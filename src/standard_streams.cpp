@@ -17,8 +17,6 @@
 
 namespace {
 
-bool standard_output_lost;
-
 #ifdef _WIN32
 const char null_device[] = "NUL";
 
@@ -65,7 +63,7 @@ void keep_standard_descriptors()
         if (!is_closed(fd))
             continue;
         if (fd == 1)
-            standard_output_lost = true;
+            RS.standard_output_lost = true;
         // Nothing can be said: the descriptor that would carry it is closed.
         if (!reopen_on_null(fd))
             end_run(1, nullptr, nullptr);
@@ -83,7 +81,17 @@ void refuse_standard_stream_on(std::FILE* fh)
         end_run(1, stderr, text::cant_write_stdout);
 }
 
-bool standard_output_written() { return !standard_output_lost && !std::ferror(stdout); }
+bool standard_output_written() { return !RS.standard_output_lost && !std::ferror(stdout); }
+
+void unbuffer_standard_output()
+{
+    static bool done;   // once a process: a harness makes many runs in one
+    if (done)
+        return;
+    if (std::setvbuf(stdout, nullptr, _IONBF, 0) != 0)
+        end_run(1, stderr, text::cant_write_stdout);
+    done = true;
+}
 
 void require_standard_output()
 {

@@ -11,6 +11,11 @@
 // run ends with status 1: going on could write into the user's file.
 void keep_standard_descriptors();
 
+// Makes the standard output unbuffered, so that each text goes out the
+// moment it is printed and everything printed before a run ends early is
+// out. A stream that refuses is a standard output that can't be written.
+void unbuffer_standard_output();
+
 // Ends the run with status 1 when the standard output or the standard
 // error is the model file fh itself (a redirection such as 1<>model.bin):
 // any text would be written into the file. The refusal is said on the
