@@ -6,6 +6,8 @@
 #include <shellapi.h>
 #include <stdlib.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 #else
@@ -54,6 +56,18 @@ std::wstring from_utf8(const char* s)
     return w;
 }
 
+// Whether the words are the process's own (the C runtime's start-up code
+// hands main a copy of them).
+bool process_words(int argc, char** argv)
+{
+    if (argc != __argc)
+        return false;
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], __argv[i]) != 0)
+            return false;
+    return true;
+}
+
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 BOOL WINAPI ignore_interrupt(DWORD event)
@@ -65,7 +79,7 @@ BOOL WINAPI ignore_interrupt(DWORD event)
 
 void take_command_line(int* argc, char*** argv)
 {
-    if (*argv != __argv)
+    if (!process_words(*argc, *argv))
         return;   // words a harness made up for a run in-process
     int n = 0;
     wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
