@@ -22,6 +22,8 @@
 #   tools/release.sh [--help]
 #
 # JOBS sets the parallel build jobs (default: the number of processors).
+# Needs cmake, dpkg-dev, the cross compilers (g++-TRIPLE, and
+# g++-mingw-w64-x86-64) and the static C++ libraries they come with.
 set -euo pipefail
 
 usage() {
@@ -35,6 +37,10 @@ case ${1:-} in
 esac
 
 cd "$(dirname "$0")/.."
+for tool in cmake cpack dpkg-buildflags dpkg-shlibdeps gzip i686-linux-gnu-g++ aarch64-linux-gnu-g++ \
+    s390x-linux-gnu-g++ riscv64-linux-gnu-g++ powerpc64le-linux-gnu-g++ x86_64-w64-mingw32-g++-posix; do
+    command -v "$tool" >/dev/null || { echo "$tool not found" >&2; exit 2; }
+done
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 dist=$PWD/dist
 
