@@ -32,7 +32,6 @@ set(CPACK_PACKAGE_CONTACT "The kaldofen authors <kaldofen@example.org>"
   CACHE STRING "Maintainer of the packages, 'Name <address>'")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rescale the 3D object in a binary model file, in place")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${kaldofen_packaging}/description.txt)
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
