@@ -3,10 +3,12 @@
 // two messages on the standard error end with one.
 #pragma once
 
+#include "kaldofen_version.h"
+
 namespace text {
 
 inline constexpr char program_name[] = "KALDOFEN.EXE";
-inline constexpr char version[] = "1.10";
+inline constexpr char version[] = KALDOFEN_VERSION;   // project() of CMakeLists.txt
 
 // remap
 inline constexpr char banner[] = "\n%s Version %s";

@@ -1,0 +1,85 @@
+# SPDX-License-Identifier: MIT
+# Run by CPack (CPACK_PRE_BUILD_SCRIPTS) on its staging directory, after the
+# install rules have put the program and the manual page there and before
+# the package is written from it. Makes each kind of package what its
+# users expect:
+#   DEB  /usr/bin, the manual page gzipped, the copyright and the changelog
+#        in /usr/share/doc/kaldofen, as Debian's policy asks;
+#   TGZ  one flat folder: the program, the manual page, LICENSE, README;
+#   ZIP  one flat folder: KALDOFEN.EXE, LICENSE.TXT, README.TXT, the texts
+#        with CR LF line ends for Windows' editors.
+
+set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
+set(data ${CPACK_KALDOFEN_PACKAGING_DIR})
+
+# gzip -9n: the best compression and no name or time stamp in the header,
+# so that the same text gives the same bytes (what lintian checks).
+function(gzip_file file)
+  execute_process(COMMAND gzip -9nf ${file} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip -9nf ${file} failed: ${status}")
+  endif()
+endfunction()
+
+function(put_text from to line_end)
+  file(READ ${from} content)
+  if(line_end STREQUAL "CRLF")
+    string(REPLACE "\n" "\r\n" content "${content}")
+  endif()
+  file(WRITE ${to} "${content}")
+  file(CHMOD ${to} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endfunction()
+
+# CPack's strip leaves the compiler's .comment and the .note section, which
+# say nothing to the program's users (dh_strip removes them too).
+function(strip_notes file)
+  execute_process(COMMAND ${CPACK_KALDOFEN_STRIP} --remove-section=.comment --remove-section=.note ${file}
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${CPACK_KALDOFEN_STRIP} on ${file} failed: ${status}")
+  endif()
+endfunction()
+
+function(require file)
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "the install rules put no ${file}")
+  endif()
+endfunction()
+
+set(program ${root}/${CPACK_KALDOFEN_BINDIR}/${CPACK_KALDOFEN_EXECUTABLE})
+set(manual ${root}/${CPACK_KALDOFEN_MANDIR}/man1/kaldofen.1)
+string(REGEX REPLACE "/.*" "" mandir_top ${CPACK_KALDOFEN_MANDIR})
+
+if(CPACK_GENERATOR STREQUAL "DEB")
+  # The staging directory is the system's root; the install prefix is /usr.
+  set(program ${root}${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_KALDOFEN_BINDIR}/${CPACK_KALDOFEN_EXECUTABLE})
+  set(manual ${root}${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_KALDOFEN_MANDIR}/man1/kaldofen.1)
+  require(${program})
+  require(${manual})
+  strip_notes(${program})
+  gzip_file(${manual})
+  set(doc ${root}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/kaldofen)
+  file(MAKE_DIRECTORY ${doc})
+  put_text(${data}/copyright ${doc}/copyright LF)
+  # A native package's changelog is changelog.gz (no changelog.Debian.gz).
+  put_text(${data}/changelog ${doc}/changelog LF)
+  gzip_file(${doc}/changelog)
+elseif(CPACK_GENERATOR STREQUAL "TGZ")
+  require(${program})
+  require(${manual})
+  strip_notes(${program})
+  file(RENAME ${program} ${root}/${CPACK_KALDOFEN_EXECUTABLE})
+  file(RENAME ${manual} ${root}/kaldofen.1)
+  file(REMOVE_RECURSE ${root}/${CPACK_KALDOFEN_BINDIR} ${root}/${mandir_top})
+  put_text(${CPACK_KALDOFEN_SOURCE_DIR}/LICENSE ${root}/LICENSE LF)
+  put_text(${data}/README.txt ${root}/README LF)
+elseif(CPACK_GENERATOR STREQUAL "ZIP")
+  require(${program})
+  # The program's name for its users, and the one it prints.
+  file(RENAME ${program} ${root}/KALDOFEN.EXE)
+  file(REMOVE_RECURSE ${root}/${CPACK_KALDOFEN_BINDIR} ${root}/${mandir_top})
+  put_text(${CPACK_KALDOFEN_SOURCE_DIR}/LICENSE ${root}/LICENSE.TXT CRLF)
+  put_text(${data}/README.txt ${root}/README.TXT CRLF)
+else()
+  message(FATAL_ERROR "kaldofen has no package layout for CPack's ${CPACK_GENERATOR} generator")
+endif()

@@ -1,0 +1,310 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Checks the artifacts that tools/release.sh left in dist/:
+#
+#  - the Debian package: lintian reports no error and no warning; it holds
+#    /usr/bin/kaldofen, the gzipped manual page, the copyright and the
+#    changelog, and carries the version of project() in CMakeLists.txt;
+#    unpacked into a scratch root (dpkg -x), its program runs here;
+#  - each Linux tarball: the program (static, stripped, for the machine
+#    its name says), the manual page, LICENSE and README; its program runs
+#    here, directly or under qemu-ARCH-static;
+#  - the Windows zip: KALDOFEN.EXE (stripped, no MinGW DLL), LICENSE.TXT
+#    and README.TXT with CR LF line ends; the program runs under Wine;
+#  - SHA256SUMS names every artifact and each sum holds.
+#
+# Every program runs three times, each on its own copy of
+# examples/cube.bin: with no arguments (the usage text), a report, and a
+# rescale by SX=2 BZ=1. Standard output (CR LF read as LF for Windows),
+# standard error, exit status and the rescaled file must be those of the
+# x86-64 tarball's program, whose own report must show the version.
+#
+#   tools/check_release.sh [--help]
+#
+# Works in build-release-check/ (Wine's prefix is kept there between
+# runs). Needs lintian, dpkg-deb, readelf and objdump (binutils), unzip,
+# qemu-user-static and Wine. Prints one line a check, then
+# "check_release: N passed, N failed"; the status is 1 if any failed.
+set -euo pipefail
+
+usage() {
+    # the comment block after the licence line
+    awk 'NR > 2 && !/^#/ { exit } NR > 2 { sub(/^# ?/, ""); print }' "$0"
+}
+case ${1:-} in
+    -h | --help) usage; exit 0 ;;
+    "") ;;
+    *) usage >&2; exit 2 ;;
+esac
+
+cd "$(dirname "$0")/.."
+root=$PWD
+dist=$root/dist
+version=$(sed -n 's/^project(kaldofen VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "no version in project() of CMakeLists.txt" >&2; exit 2; }
+[ -d "$dist" ] || { echo "no dist/: run tools/release.sh first" >&2; exit 2; }
+for tool in lintian dpkg-deb readelf objdump unzip wine qemu-aarch64-static; do
+    command -v "$tool" >/dev/null || { echo "$tool not found" >&2; exit 2; }
+done
+
+scratch=$root/build-release-check
+work=$scratch/run
+rm -rf "$work"
+mkdir -p "$work"
+
+passed=0
+failed=0
+ok() { echo "ok   $1"; passed=$((passed + 1)); }
+bad() { echo "FAIL $1" >&2; failed=$((failed + 1)); }
+# check NAME COMMAND...: one check, passed when the command succeeds.
+check() {
+    local name=$1
+    shift
+    if "$@"; then ok "$name"; else bad "$name"; fi
+}
+
+deb=kaldofen_${version}_$(dpkg --print-architecture).deb
+zip=kaldofen-$version-windows-x86_64.zip
+arches=(x86_64 i686 aarch64 s390x riscv64 powerpc64le)
+artifacts=("$deb" "$zip")
+for arch in "${arches[@]}"; do
+    artifacts+=("kaldofen-$version-linux-$arch.tar.gz")
+done
+
+# --- running a program on the sample -------------------------------------
+
+# sample_runs DIR COMMAND...: the three runs of one program in DIR, each
+# leaving NAME.out, NAME.err, NAME.status and, for the report and the
+# rescale, NAME.bin.
+sample_runs() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    cp "$root/examples/cube.bin" "$dir/report.bin"
+    cp "$root/examples/cube.bin" "$dir/rescale.bin"
+    local status
+    status=0
+    (cd "$dir" && "$@" >usage.out 2>usage.err) || status=$?
+    echo "$status" >"$dir/usage.status"
+    status=0
+    (cd "$dir" && "$@" report.bin >report.out 2>report.err) || status=$?
+    echo "$status" >"$dir/report.status"
+    status=0
+    (cd "$dir" && "$@" rescale.bin SX=2 BZ=1 >rescale.out 2>rescale.err) || status=$?
+    echo "$status" >"$dir/rescale.status"
+}
+
+# same_runs DIR: DIR's runs gave what the reference's gave.
+same_runs() {
+    local dir=$1 run part
+    for run in usage report rescale; do
+        for part in out err status; do
+            cmp -s "$reference/$run.$part" "$dir/$run.$part" || {
+                echo "  $run.$part differs from the x86-64 program's:" >&2
+                diff "$reference/$run.$part" "$dir/$run.$part" | head -n 20 >&2 || true
+                return 1
+            }
+        done
+    done
+    cmp "$reference/rescale.bin" "$dir/rescale.bin" >&2
+}
+
+# crlf_to_lf FILE...: Windows' text mode writes CR LF for each line feed.
+crlf_to_lf() {
+    local file
+    for file in "$@"; do
+        tr -d '\r' <"$file" >"$file.lf" && mv "$file.lf" "$file"
+    done
+}
+
+# --- what a package must hold --------------------------------------------
+
+# holds LISTING NAME...: LISTING (one path a line) has each NAME.
+holds() {
+    local listing=$1 name
+    shift
+    for name in "$@"; do
+        grep -qxF -- "$name" "$listing" || { echo "  no $name" >&2; return 1; }
+    done
+}
+
+# elf_static_stripped FILE MACHINE: an ELF program for MACHINE (readelf's
+# "class, byte order, machine") with no program interpreter and no symbol
+# table.
+elf_static_stripped() {
+    local file=$1 machine=$2 header found
+    header=$(readelf -hlSW "$file") || return 1
+    found=$(sed -n 's/^ *Class: *//p; s/^ *Data: *2.s complement, //p; s/^ *Machine: *//p' <<<"$header" |
+        paste -sd, | sed 's/,/, /g')
+    [ "$found" = "$machine" ] || { echo "  for $found, not $machine" >&2; return 1; }
+    ! grep -q 'INTERP' <<<"$header" || { echo "  dynamically linked" >&2; return 1; }
+    ! grep -q '\.symtab' <<<"$header" || { echo "  not stripped" >&2; return 1; }
+}
+
+# crlf_text FILE: a text whose every line feed follows a CR.
+crlf_text() {
+    local lines crlf
+    lines=$(tr -cd '\n' <"$1" | wc -c)
+    crlf=$(grep -c $'\r$' "$1" || true)
+    [ "$lines" -gt 0 ] && [ "$lines" -eq "$crlf" ]
+}
+
+# --- the x86-64 tarball: the reference -----------------------------------
+
+unpack_tarball() {
+    local arch=$1 dir=$work/$1
+    mkdir -p "$dir"
+    tar -xzf "$dist/kaldofen-$version-linux-$arch.tar.gz" -C "$dir" &&
+        tar -tzf "$dist/kaldofen-$version-linux-$arch.tar.gz" | sort >"$dir/listing"
+}
+
+for artifact in "${artifacts[@]}"; do
+    check "dist/$artifact exists" test -f "$dist/$artifact"
+done
+
+unpack_tarball x86_64
+reference=$work/x86_64/runs
+top=kaldofen-$version-linux-x86_64
+sample_runs "$reference" "$work/x86_64/$top/kaldofen"
+reference_usage() {
+    grep -qxF "$(printf '\tVersion: %s' "$version")" "$reference/usage.out" &&
+        [ "$(cat "$reference/usage.status")" = 255 ]
+}
+reference_report() {
+    grep -qxF "KALDOFEN.EXE Version $version" "$reference/report.out" &&
+        grep -qxF "8 Points found" "$reference/report.out" &&
+        [ "$(cat "$reference/report.status")" = 0 ] && [ ! -s "$reference/report.err" ]
+}
+reference_rescale() {
+    ! cmp -s "$root/examples/cube.bin" "$reference/rescale.bin" &&
+        [ "$(cat "$reference/rescale.status")" = 0 ] && [ ! -s "$reference/rescale.err" ]
+}
+check "x86-64: usage text shows version $version, status 255" reference_usage
+check "x86-64: report shows the banner of version $version and 8 points, status 0" reference_report
+check "x86-64: rescale changed the file, status 0" reference_rescale
+
+# --- the Linux tarballs ----------------------------------------------------
+
+machine_of() {
+    case $1 in
+        x86_64) echo 'ELF64, little endian, Advanced Micro Devices X86-64' ;;
+        i686) echo 'ELF32, little endian, Intel 80386' ;;
+        aarch64) echo 'ELF64, little endian, AArch64' ;;
+        s390x) echo 'ELF64, big endian, IBM S/390' ;;
+        riscv64) echo 'ELF64, little endian, RISC-V' ;;
+        powerpc64le) echo 'ELF64, little endian, PowerPC64' ;;
+    esac
+}
+emulator_of() {
+    case $1 in
+        aarch64) echo qemu-aarch64-static ;;
+        s390x) echo qemu-s390x-static ;;
+        riscv64) echo qemu-riscv64-static ;;
+        powerpc64le) echo qemu-ppc64le-static ;;
+    esac
+}
+
+for arch in "${arches[@]}"; do
+    top=kaldofen-$version-linux-$arch
+    [ "$arch" = x86_64 ] || unpack_tarball "$arch"
+    check "$arch tarball: program, manual page, LICENSE, README in $top/" \
+        holds "$work/$arch/listing" "$top/kaldofen" "$top/kaldofen.1" "$top/LICENSE" "$top/README"
+    check "$arch tarball: program static and stripped, for $(machine_of "$arch")" \
+        elf_static_stripped "$work/$arch/$top/kaldofen" "$(machine_of "$arch")"
+    [ "$arch" = x86_64 ] && continue
+    emulator=$(emulator_of "$arch")
+    # shellcheck disable=SC2086 # no emulator: the kernel runs it
+    sample_runs "$work/$arch/runs" $emulator "$work/$arch/$top/kaldofen"
+    check "$arch tarball: usage, report and rescale as on x86-64" same_runs "$work/$arch/runs"
+done
+
+# --- the Debian package ----------------------------------------------------
+
+lintian_out=$scratch/lintian.txt
+lintian_status=0
+lintian --fail-on error,warning "$dist/$deb" >"$lintian_out" 2>&1 || lintian_status=$?
+# lintian says, on the standard error, that it runs as root; only tags count
+sed -i '/^running with root privileges is not recommended!$/d' "$lintian_out"
+cat "$lintian_out"
+lintian_clean() { [ "$lintian_status" = 0 ] && ! grep -q '^[EW]: ' "$lintian_out"; }
+check "deb: lintian reports no error and no warning" lintian_clean
+
+dpkg-deb -c "$dist/$deb" | awk '{ print $6 }' | sort >"$work/deb-listing"
+check "deb: /usr/bin/kaldofen, kaldofen.1.gz, copyright, changelog" \
+    holds "$work/deb-listing" ./usr/bin/kaldofen ./usr/share/man/man1/kaldofen.1.gz \
+    ./usr/share/doc/kaldofen/copyright ./usr/share/doc/kaldofen/changelog.gz
+
+field() { dpkg-deb -f "$dist/$deb" "$1"; }
+deb_fields() {
+    [ "$(field Package)" = kaldofen ] && [ "$(field Version)" = "$version" ] &&
+        [ "$(field Section)" = graphics ] && [ -n "$(field Depends)" ] && [ -n "$(field Maintainer)" ]
+}
+check "deb: package kaldofen, version $version, section graphics, Depends, Maintainer" deb_fields
+
+deb_root=$work/deb-root
+dpkg-deb -x "$dist/$deb" "$deb_root"
+deb_copyright() {
+    local copyright=$deb_root/usr/share/doc/kaldofen/copyright
+    head -n 1 "$copyright" | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+        grep -qxF 'License: Expat' "$copyright"
+}
+deb_documents_version() {
+    gzip -cd "$deb_root/usr/share/man/man1/kaldofen.1.gz" | head -n 1 | grep -qF "\"kaldofen $version\"" &&
+        gzip -cd "$deb_root/usr/share/doc/kaldofen/changelog.gz" | head -n 1 | grep -qF "kaldofen ($version) "
+}
+check "deb: copyright is machine-readable (DEP-5), MIT (Expat)" deb_copyright
+check "deb: manual page and changelog are of version $version" deb_documents_version
+sample_runs "$work/deb-runs" "$deb_root/usr/bin/kaldofen"
+check "deb: the installed program's usage, report and rescale as the x86-64 tarball's" \
+    same_runs "$work/deb-runs"
+
+# --- the Windows zip ---------------------------------------------------------
+
+top=kaldofen-$version-windows-x86_64
+windows=$work/windows
+mkdir -p "$windows"
+unzip -q "$dist/$zip" -d "$windows"
+unzip -Z1 "$dist/$zip" | sort >"$windows/listing"
+check "zip: KALDOFEN.EXE, LICENSE.TXT, README.TXT in $top/" \
+    holds "$windows/listing" "$top/KALDOFEN.EXE" "$top/LICENSE.TXT" "$top/README.TXT"
+zip_texts() { crlf_text "$windows/$top/LICENSE.TXT" && crlf_text "$windows/$top/README.TXT"; }
+exe=$windows/$top/KALDOFEN.EXE
+# static: no DLL of the MinGW runtime; stripped: no symbol table
+windows_program() {
+    local headers
+    headers=$(objdump -p "$exe") || return 1
+    grep -q 'file format pei-x86-64' <<<"$headers" &&
+        ! grep -qiE 'DLL Name: *(libstdc|libgcc|libwinpthread)' <<<"$headers" &&
+        objdump -t "$exe" | grep -qxF 'no symbols'
+}
+check "zip: LICENSE.TXT and README.TXT have CR LF line ends" zip_texts
+check "zip: KALDOFEN.EXE is x86-64, stripped, needs no MinGW DLL" windows_program
+
+# One wineserver for the three runs, in a prefix of its own.
+export WINEPREFIX=$scratch/wineprefix WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wineboot -i >/dev/null 2>&1 || true
+sample_runs "$windows/runs" wine "$exe"
+crlf_to_lf "$windows/runs"/*.out "$windows/runs"/*.err
+check "zip: KALDOFEN.EXE's usage, report and rescale under Wine as on x86-64" same_runs "$windows/runs"
+
+# --- the sums ----------------------------------------------------------------
+
+sums_hold() { (cd "$dist" && sha256sum --strict --quiet -c SHA256SUMS); }
+sums_name_all() {
+    local summed present expected
+    summed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort)
+    present=$(cd "$dist" && find . -maxdepth 1 -type f ! -name SHA256SUMS | sed 's|^\./||' | sort)
+    expected=$(printf '%s\n' "${artifacts[@]}" | sort)
+    if [ "$summed" != "$present" ] || [ "$summed" != "$expected" ]; then
+        printf '  summed:\n%s\n  in dist/:\n%s\n' "$summed" "$present" >&2
+        return 1
+    fi
+}
+check "SHA256SUMS: every sum holds" sums_hold
+check "SHA256SUMS: names every artifact of the release and nothing else" sums_name_all
+
+echo "check_release: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
