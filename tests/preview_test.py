@@ -21,6 +21,7 @@ import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
+from fractions import Fraction
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -54,6 +55,12 @@ def f32(value):
 
 def f32_bits(value):
     return struct.unpack('<I', struct.pack('<f', value))[0]
+
+
+def ulp(value):
+    """The gap from a float's magnitude to the next one up, exactly."""
+    bits = f32_bits(abs(value))
+    return Fraction(struct.unpack('<f', struct.pack('<I', bits + 1))[0]) - Fraction(abs(value))
 
 
 def points_of(data):
@@ -174,6 +181,14 @@ class SvgTest(Scratch):
 
     def check_box(self, view, drawn, axes, bounds):
         box, (x0, x1, y0, y1) = drawn
+        frame = view.find(SVG + 'rect[@class="frame"]')
+        left, top = float(frame.get('x')), float(frame.get('y'))
+        self.assertTrue(left <= x0 and x1 <= left + float(frame.get('width')), 'box outside its view')
+        self.assertTrue(top <= y0 and y1 <= top + float(frame.get('height')), 'box outside its view')
+        for t in view.iter(SVG + 'text'):
+            tx, ty = float(t.get('x')), float(t.get('y'))
+            self.assertTrue(left <= tx <= left + float(frame.get('width')) and
+                            top <= ty <= top + float(frame.get('height')), 'label outside its view')
         report_lines = ['%s <= %s <= %s' % (bounds[a][0], a, bounds[a][1]) for a in axes]
         self.assertEqual(box.find(SVG + 'title').text.split('\n'), report_lines)
         labels = {t.get('data-axis'): t.text for t in view.iter(SVG + 'text') if t.get('class') == 'extent'}
@@ -216,23 +231,26 @@ class SvgTest(Scratch):
                 self.assert_one_scale(self.check_column(columns[0], count, bounds) or [(0, 0)])
 
     def test_before_is_drawn_at_the_same_scale(self):
-        # SX=2 BZ=1 on the cube: twice as wide, half as high, as deep.
-        before = self.write('before.bin', CUBE)
-        after = self.write('after.bin', CUBE)
-        self.assertEqual(self.run_program(after, 'SX=2', 'BZ=1').returncode, 0)
-        run = self.run_preview('--before', before, after)
-        self.assertEqual(run.returncode, 0, run.stderr)
-        svg = ET.fromstring(run.stdout)
-        columns = [g for g in svg.iter(SVG + 'g') if g.get('class') == 'model']
-        self.assertEqual([c.get('data-role') for c in columns], ['before', 'model'])
-        spans = []
-        for column, name in zip(columns, (before, after)):
-            spans.append(self.check_column(column, *self.report(name)))
-        self.assert_one_scale(spans[0] + spans[1])
-        # top: x, y; front: x, z; side: y, z
-        ratios = [a[0] / b[0] for a, b in zip(spans[1], spans[0])]
-        for got, want in zip(ratios, [2, 1, 2, 0.5, 1, 0.5]):
-            self.assertAlmostEqual(got, want, delta=1e-3)
+        # The cube rescaled, and the factors of x, y and z as the drawn
+        # spans must show them: a rescale that grows one axis and shrinks
+        # another, and one that leaves the earlier copy the larger.
+        for args, factors in ((['SX=2', 'BZ=1'], (2, 1, 0.5)), (['SA=0.25'], (0.25, 0.25, 0.25))):
+            with self.subTest(args=args):
+                before = self.write('before.bin', CUBE)
+                after = self.write('after.bin', CUBE)
+                self.assertEqual(self.run_program(after, *args).returncode, 0)
+                run = self.run_preview('--before', before, after)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                svg = ET.fromstring(run.stdout)
+                columns = [g for g in svg.iter(SVG + 'g') if g.get('class') == 'model']
+                self.assertEqual([c.get('data-role') for c in columns], ['before', 'model'])
+                spans = [self.check_column(column, *self.report(name))
+                         for column, name in zip(columns, (before, after))]
+                self.assert_one_scale(spans[0] + spans[1])
+                fx, fy, fz = factors
+                ratios = [a[0] / b[0] for a, b in zip(spans[1], spans[0])]
+                for got, want in zip(ratios, [fx, fy, fx, fz, fy, fz]):   # top x y, front x z, side y z
+                    self.assertAlmostEqual(got, want, delta=1e-3)
 
 
 # Files the program refuses: every check, and the boundaries of the
@@ -284,7 +302,7 @@ class PlyTest(Scratch):
     # least denormal, the largest float, a third, infinities, NaNs (a
     # signaling one with a payload).
     POINTS = [(0.0, -0.0, 1.0), (1e-45, -3.4028234663852886e38, 1 / 3), (INF, -INF, 2.5),
-              (QUIET_NAN, SIGNALING_NAN, -7.0)]
+              (QUIET_NAN, -7.0, SIGNALING_NAN)]
 
     def ply(self, *args):
         name = self.write('m.bin', model_bytes(self.POINTS, polycount=2, trailing=b'xyz'))
@@ -385,6 +403,11 @@ class ProportionsTest(Scratch):
                 return f
         return None
 
+    def exact_factor(self, data, width, axis):
+        a = 'xyz'.index(axis)
+        values = [Fraction(p[a]) for p in points_of(data)]
+        return Fraction(width) / (max(values) - min(values))
+
     def check_fit(self, data, name, width, axis):
         """The file after the rescale: one factor on all three axes, and
         the extent on the axis |width| to within the roundings: the factor's
@@ -410,12 +433,14 @@ class ProportionsTest(Scratch):
                 self.assertRegex(word, r'^SA=\S+$')
                 self.assertEqual(self.run_program(name, word).returncode, 0)
                 factor = self.check_fit(data, name, width, axis)
-                self.assertEqual(f32_bits(factor), f32_bits(f32(float(word[3:]))))
+                self.assertLessEqual(abs(Fraction(factor) - self.exact_factor(data, width, axis)),
+                                     ulp(factor) / 2, 'not the nearest factor')
 
                 name = self.write('m.bin', data)
                 recipe = self.run_recipe(name, width, axis)
                 self.assertEqual(recipe.returncode, 0, recipe.stderr)
-                self.check_fit(data, name, width, axis)
+                factor = self.check_fit(data, name, width, axis)
+                self.assertLessEqual(abs(Fraction(factor) - self.exact_factor(data, width, axis)), ulp(factor))
 
     def test_no_factor_fits(self):
         for label, data, axis in UNFIT:
