@@ -232,17 +232,17 @@ def draw_box(group, model, h, v, to_px, colour):
 
 
 def draw_points(group, model, h, v, to_px, colour):
-    """One dot per half pixel: a dense model draws as it looks, without a
-    circle for each of its points."""
+    """One dot per pixel: a dense model draws as it looks, without a
+    circle for each of its 32,767 points."""
+    dots = ET.SubElement(group, 'g', {'class': 'points', 'fill': colour})
     seen = set()
     for p in model.points:
         x, y = to_px(p[h], p[v])
-        key = (round(x * 2), round(y * 2))
+        key = (round(x), round(y))
         if key in seen:
             continue
         seen.add(key)
-        ET.SubElement(group, 'circle', {'class': 'point', 'cx': px(x), 'cy': px(y), 'r': '1.6',
-                                        'fill': colour})
+        ET.SubElement(dots, 'circle', {'cx': px(x), 'cy': px(y), 'r': '1.6'})
 
 
 def draw_origin(group, to_px, left, top):
