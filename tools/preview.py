@@ -438,7 +438,7 @@ def main():
         write_output((fit_word(model, args.fit, args.axis) + '\n').encode('ascii'), None)
         return
     if args.ply:
-        points, raw = read_model(args.model)
+        _, raw = read_model(args.model)
         write_output(render_ply(raw, args.binary), args.output)
         return
     models = [Model(args.model, '')]
