@@ -272,9 +272,9 @@ def draw_view(parent, model, view, left, top, scale, centres, colour):
     def to_px(a, b):
         return mid_x + (a - ch) * scale, mid_y - (b - cv) * scale
 
-    draw_origin(group, to_px, left, top)
     draw_points(group, model, h, v, to_px, colour)
     draw_box(group, model, h, v, to_px, colour)
+    draw_origin(group, to_px, left, top)   # over the points, which would hide it
 
 
 def display_name(path):
