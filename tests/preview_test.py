@@ -208,14 +208,52 @@ class SvgTest(Scratch):
 
     def assert_one_scale(self, spans):
         """Every length is drawn at one scale, in pixels per unit, across
-        views and models; the longest sets it."""
+        views and models; the longest sets it. Returns the scale."""
         longest = max(spans, key=lambda s: s[1])
         if longest[1] == 0:
             self.assertTrue(all(p == 0 for p, _ in spans))
-            return
+            return 0.0
         scale = longest[0] / longest[1]
         for pixels, extent in spans:
             self.assertAlmostEqual(pixels, scale * extent, delta=0.02)
+        return scale
+
+    def check_same_placing(self, columns, bounds, scale):
+        """A point of space is at the same place in a view of the earlier
+        copy as in the model's: the boxes' corners, each taken from the
+        corner of its view, lie as far apart as their bounds."""
+        views = [self.views_of(c) for c in columns]
+        for name, (ha, va) in VIEWS.items():
+            corners = []
+            for model_views in views:
+                frame = model_views[name].find(SVG + 'rect[@class="frame"]')
+                x0, _, _, y1 = polygon_box(model_views[name])[1]
+                corners.append((x0 - float(frame.get('x')), y1 - float(frame.get('y'))))
+            (b, a) = bounds
+            self.assertAlmostEqual(corners[1][0] - corners[0][0],
+                                   (float(a[ha][0]) - float(b[ha][0])) * scale, delta=0.02)
+            self.assertAlmostEqual(corners[1][1] - corners[0][1],
+                                   -(float(a[va][0]) - float(b[va][0])) * scale, delta=0.02)
+
+    def check_points(self, column, data, bounds, scale):
+        """The dots of each drawn view where the points are, placed from the
+        box's lower left corner, x and y to the right and up, z up: every
+        dot on a point, every point within a pixel and a half of a dot (one
+        dot stands for all points of its pixel)."""
+        points = points_of(data)
+        for name, view in self.views_of(column).items():
+            drawn = polygon_box(view)
+            if drawn is None:
+                continue
+            h, v = ('xyz'.index(a) for a in VIEWS[name])
+            x0, _, _, y1 = drawn[1]
+            lo_h, lo_v = (float(bounds[a][0]) for a in VIEWS[name])
+            want = [(x0 + (p[h] - lo_h) * scale, y1 - (p[v] - lo_v) * scale) for p in points]
+            dots = [(float(c.get('cx')), float(c.get('cy'))) for c in view.iter(SVG + 'circle')]
+            for dot in dots:
+                self.assertLess(min(math.dist(dot, w) for w in want), 0.02, (name, dot))
+            for w in want:
+                self.assertLess(min(math.dist(dot, w) for dot in dots), 1.5, (name, w))
 
     def test_views_match_the_report(self):
         for label, data in SVG_MODELS.items():
@@ -228,25 +266,34 @@ class SvgTest(Scratch):
                 svg = ET.parse(self.dir / 'out.svg').getroot()
                 columns = [g for g in svg.iter(SVG + 'g') if g.get('class') == 'model']
                 self.assertEqual(len(columns), 1)
-                self.assert_one_scale(self.check_column(columns[0], count, bounds) or [(0, 0)])
+                scale = self.assert_one_scale(self.check_column(columns[0], count, bounds) or [(0, 0)])
+                if bounds:
+                    self.check_points(columns[0], data, bounds, scale)
 
-    def test_before_is_drawn_at_the_same_scale(self):
-        # The cube rescaled, and the factors of x, y and z as the drawn
+    def test_before_is_drawn_at_the_same_scale_and_place(self):
+        # A model rescaled, and the factors of x, y and z as the drawn
         # spans must show them: a rescale that grows one axis and shrinks
-        # another, and one that leaves the earlier copy the larger.
-        for args, factors in ((['SX=2', 'BZ=1'], (2, 1, 0.5)), (['SA=0.25'], (0.25, 0.25, 0.25))):
+        # another, one that leaves the earlier copy the larger, and one of
+        # an object away from the origin, which moves towards it.
+        mirrored = model_bytes(MIRRORED)
+        for data, args, factors in ((CUBE, ['SX=2', 'BZ=1'], (2, 1, 0.5)),
+                                    (CUBE, ['SA=0.25'], (0.25, 0.25, 0.25)),
+                                    (mirrored, ['SA=0.5'], (0.5, 0.5, 0.5))):
             with self.subTest(args=args):
-                before = self.write('before.bin', CUBE)
-                after = self.write('after.bin', CUBE)
+                before = self.write('before.bin', data)
+                after = self.write('after.bin', data)
                 self.assertEqual(self.run_program(after, *args).returncode, 0)
                 run = self.run_preview('--before', before, after)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 svg = ET.fromstring(run.stdout)
                 columns = [g for g in svg.iter(SVG + 'g') if g.get('class') == 'model']
                 self.assertEqual([c.get('data-role') for c in columns], ['before', 'model'])
-                spans = [self.check_column(column, *self.report(name))
-                         for column, name in zip(columns, (before, after))]
-                self.assert_one_scale(spans[0] + spans[1])
+                reports = [self.report(name) for name in (before, after)]
+                spans = [self.check_column(column, *r) for column, r in zip(columns, reports)]
+                scale = self.assert_one_scale(spans[0] + spans[1])
+                for column, name, (_, bounds) in zip(columns, (before, after), reports):
+                    self.check_points(column, (self.dir / name).read_bytes(), bounds, scale)
+                self.check_same_placing(columns, [r[1] for r in reports], scale)
                 fx, fy, fz = factors
                 ratios = [a[0] / b[0] for a, b in zip(spans[1], spans[0])]
                 for got, want in zip(ratios, [fx, fy, fx, fz, fy, fz]):   # top x y, front x z, side y z
