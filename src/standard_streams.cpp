@@ -55,6 +55,8 @@ bool reopen_on_null(int fd)
 }
 #endif
 
+bool standard_output_written() { return !RS.standard_output_lost && !std::ferror(stdout); }
+
 } // namespace
 
 void keep_standard_descriptors()
@@ -81,7 +83,6 @@ void refuse_standard_stream_on(std::FILE* fh)
         end_run(1, stderr, text::cant_write_stdout);
 }
 
-bool standard_output_written() { return !RS.standard_output_lost && !std::ferror(stdout); }
 
 void unbuffer_standard_output()
 {

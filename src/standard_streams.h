@@ -22,11 +22,8 @@ void unbuffer_standard_output();
 // standard error, unless that is the file too; then nothing is said.
 void refuse_standard_stream_on(std::FILE* fh);
 
-// Whether everything printed on the standard output so far went out. A
-// standard output that was closed at start counts as one whose writes
-// fail: its texts went to the null device.
-bool standard_output_written();
-
 // Ends the run with "can't write standard output" on the standard error
-// and status 1 unless standard_output_written().
+// and status 1 unless everything printed on the standard output so far
+// went out. A standard output that was closed at start counts as one
+// whose writes fail: its texts went to the null device.
 void require_standard_output();
