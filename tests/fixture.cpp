@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unprivileged.h"
+
 #if !defined(KALDOFEN_BINARY) || !defined(KALDOFEN_EMULATOR)
 #error "KALDOFEN_BINARY must name the built program, KALDOFEN_EMULATOR what starts it (or nothing)"
 #endif
@@ -322,6 +324,7 @@ RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& 
     pid_t pid = fork();
     if (pid == 0) {
         set_up_streams(streams, out_fd, err_fd);
+        exec_unprivileged_if_asked(argv.data(), emulated);
         if (emulated)
             execvp(argv[0], argv.data());
         else

@@ -32,10 +32,6 @@ class ClosedOrFull : public ::testing::TestWithParam<StreamCase> {};
 TEST_P(ClosedOrFull, FileAsWithAllStreamsOpen)
 {
     const StreamCase& c = GetParam();
-#ifdef _WIN32
-    if (c.streams != Streams::all_open)
-        GTEST_SKIP() << "closed and full standard streams are tested on POSIX systems only";
-#endif
     TempFile f(original);
     RunResult r = run_on(f, c.words, c.streams);
     EXPECT_EQ(r.status, c.status);
@@ -54,9 +50,7 @@ const std::vector<std::string> rescale{"SX=2"};
 const std::vector<std::string> rejected{"SQ=2"};
 const std::vector<std::string> fault{"SX=+NAN"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClosedOrFull,
-    ::testing::Values(
+const std::vector<StreamCase> cases{
         // the reference: all three open
         StreamCase{"report_all_open", report, Streams::all_open, 0, &original},
         StreamCase{"rescale_all_open", rescale, Streams::all_open, 0, &doubled_x},
@@ -77,7 +71,22 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"rejected_stderr_closed", rejected, Streams::stderr_closed, 255, &original},
         StreamCase{"fault_stderr_closed", fault, Streams::stderr_closed, 1, &original},
         StreamCase{"report_stdout_full", report, Streams::stdout_full, 1, &original},
-        StreamCase{"rescale_stdout_full", rescale, Streams::stdout_full, 1, &original}),
-    [](const auto& info) { return std::string(info.param.name); });
+        StreamCase{"rescale_stdout_full", rescale, Streams::stdout_full, 1, &original}};
+
+// Closed and full standard streams are set up on POSIX systems only: on
+// Windows the cases with all three open are the ones there are.
+std::vector<StreamCase> cases_here()
+{
+    std::vector<StreamCase> here;
+    for (const StreamCase& c : cases)
+#ifdef _WIN32
+        if (c.streams == Streams::all_open)
+#endif
+            here.push_back(c);
+    return here;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedOrFull, ::testing::ValuesIn(cases_here()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
