@@ -2,9 +2,8 @@
 // and the files it refuses. Every run also checks that the file's bytes
 // stayed as they were.
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
 #endif
 
 #include <cmath>
@@ -217,40 +216,29 @@ TEST(RunFrame, CantOpenMissingFileOrDirectory)
     EXPECT_EQ(r.status, 1);
 }
 
-// Write permission on the file for everyone, or for no one (on Windows,
-// the read-only attribute).
-int set_writable(const std::string& path, bool writable)
-{
-#ifdef _WIN32
-    return _chmod(path.c_str(), writable ? _S_IREAD | _S_IWRITE : _S_IREAD);
-#else
-    return chmod(path.c_str(), writable ? 0666 : 0444);
-#endif
-}
-
+#ifndef _WIN32
 // The file is opened for update also to report. Root can write any file,
 // so the program runs as nobody there; the directory and the file are
 // open to that user for reading, and the same run with the write bits
-// shows that only the missing write permission refuses the file.
+// shows that only the missing write permission refuses the file. (Wine,
+// run by root, opens a read-only file for update too: there is no Windows
+// run of this.)
 TEST(RunFrame, ReadOnlyFileIsRefused)
 {
     const std::string bytes = model_bytes(0, {point(1, 2, 3)});
     TempFile f(bytes);
     UnprivilegedRuns as_nobody;
-#ifndef _WIN32
     ASSERT_EQ(chmod(f.dir.c_str(), 0755), 0);
-#endif
-    ASSERT_EQ(set_writable(f.path, true), 0);
+    ASSERT_EQ(chmod(f.path.c_str(), 0666), 0);
     RunResult writable = run_kaldofen({f.path});
     ASSERT_EQ(writable.status, 0) << "no report on a file that may be written:" << writable.out;
-    ASSERT_EQ(set_writable(f.path, false), 0);
+    ASSERT_EQ(chmod(f.path.c_str(), 0444), 0);
     RunResult r = run_kaldofen({f.path});
-    // Windows removes no read-only file, not even with its directory.
-    ASSERT_EQ(set_writable(f.path, true), 0);
     EXPECT_EQ(r.out, "\ncan't open file '" + f.path + "'\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(f.contents(), bytes);
 }
+#endif
 
 TEST(RunFrame, OtherProgramNameStillShowsOwnName)
 {
