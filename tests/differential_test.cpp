@@ -8,7 +8,10 @@
 // between bounds of very different magnitudes. Zero differences allowed.
 //
 // KALDOFEN_DIFFERENTIAL_CASES sets the number of cases (default 1000000),
-// KALDOFEN_DIFFERENTIAL_SEED the seed (default: a new one each run, printed).
+// KALDOFEN_DIFFERENTIAL_SEED the seed: a number repeats a run, `random`
+// takes a new seed from the clock, and without it every run (CI's too)
+// uses the same fixed seed, so that a failure is never a matter of luck.
+// Each run prints its seed.
 
 #include <cfloat>
 #include <chrono>
@@ -305,9 +308,14 @@ void quotients(Random& r, std::uint64_t n, Tally* t)
 TEST(Differential, SoftwareStepsAgreeWithX87)
 {
     std::uint64_t n = env_number("KALDOFEN_DIFFERENTIAL_CASES", 1000000);
-    std::uint64_t seed = env_number("KALDOFEN_DIFFERENTIAL_SEED", 0);
-    if (seed == 0)
+    // xorshift needs a seed that is not 0; the fixed one is "kaldofen".
+    const char* asked = std::getenv("KALDOFEN_DIFFERENTIAL_SEED");
+    std::uint64_t seed = 0x6b616c646f66656eu;
+    if (asked != nullptr && std::strcmp(asked, "random") == 0)
         seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) | 1u;
+    else if (asked != nullptr && *asked != '\0')
+        seed = std::strtoull(asked, nullptr, 10);
+    ASSERT_NE(seed, 0u) << "KALDOFEN_DIFFERENTIAL_SEED is a number other than 0, or random";
     std::printf("seed %" PRIu64 " (KALDOFEN_DIFFERENTIAL_SEED repeats it)\n", seed);
     Random r{seed};
     Tally t;

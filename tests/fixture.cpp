@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unprivileged.h"
+
 #if !defined(KALDOFEN_BINARY) || !defined(KALDOFEN_EMULATOR)
 #error "KALDOFEN_BINARY must name the built program, KALDOFEN_EMULATOR what starts it (or nothing)"
 #endif
@@ -369,6 +371,7 @@ StartedRun start_kaldofen(const std::vector<std::string>& args, const std::strin
         set_up_streams(streams, out_fd, err_fd, model.c_str());
         if (in_child)
             in_child();
+        exec_unprivileged_if_asked(argv.data(), emulated);
         if (emulated)
             execvp(argv[0], argv.data());
         else

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Fails each system call that a report and a rescale make on the model
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The kaldofen authors
+#
+# Fails each system call that a report and the rescales make on the model
 # file, one at a time, with strace's fault injection, and checks every run:
 # either it ended with status 1 and the can't-open, can't-read or
 # can't-write text that matches the failed call (can't-write for any call
@@ -9,20 +12,41 @@
 # Whenever the fault came before the first write, the file must be
 # byte-identical. A wrong result with status 0 is what this catches.
 #
+# The runs take every route through the point block: the report's scan;
+# the one-pass rescale; the pass that finds a fault and writes nothing
+# (an overflow in the last record, so that it reads every chunk); and the
+# two checked passes of a one-point file with a quiet NaN, the first
+# finding no fault and the second writing.
+#
 #   tests/io_faults.sh path/to/kaldofen
 #
-# Exits 77 (skipped) when strace is absent or cannot trace here.
-set -uo pipefail
+# Exits 77 (skipped) when strace is absent or cannot trace here; with the
+# environment variable CI set (not empty), exits 1 instead: CI must run it.
+set -euo pipefail
+
+case ${1:-} in
+    -h | --help)
+        sed -n '5,24p' "$0" | sed 's/^# \{0,1\}//'
+        exit 0
+        ;;
+    "")
+        echo "usage: tests/io_faults.sh path/to/kaldofen" >&2
+        exit 2
+        ;;
+esac
+
+skip() {
+    if [ -n "${CI:-}" ]; then
+        echo "FAIL: $1, and CI is set: io_faults must run here"
+        exit 1
+    fi
+    echo "SKIP: $1"
+    exit 77
+}
 
 bin=$(realpath "$1")
-if ! command -v strace >/dev/null; then
-    echo "SKIP: strace not found, I/O faults not injected (apt-get install strace)"
-    exit 77
-fi
-if ! strace -o /dev/null true 2>/dev/null; then
-    echo "SKIP: strace cannot trace processes here (ptrace not permitted)"
-    exit 77
-fi
+command -v strace >/dev/null || skip "strace not found, I/O faults not injected (apt-get install strace)"
+strace -o /dev/null true 2>/dev/null || skip "strace cannot trace processes here (ptrace not permitted)"
 
 # LeakSanitizer cannot run under ptrace; a sanitized build still checks
 # everything else.
@@ -30,19 +54,35 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-original=$work/original.bin
 model=$work/model.bin
 
-# 2 polygons and 6,000 points (three chunks of the point block), each
-# point x 1.5, y -2, z 0.25 with a tail, then 5 trailing bytes.
+# The point records: x 1.5, y -2, z 0.25 and a tail, COUNT times.
 # printf repeats its format once per argument; %.0s prints none of them.
-make_model() {
-    printf '\x02\x00\x70\x17' >"$original"
+points() {
     # shellcheck disable=SC2046
-    printf 'polygon-%02d' $(seq 12) >>"$original"
-    # shellcheck disable=SC2046
-    printf '\x00\x00\xc0\x3f\x00\x00\x00\xc0\x00\x00\x80\x3etailtailtail%.0s' $(seq 6000) >>"$original"
-    printf 'END!!' >>"$original"
+    printf '\x00\x00\xc0\x3f\x00\x00\x00\xc0\x00\x00\x80\x3etailtailtail%.0s' $(seq "$1")
+}
+
+# 2 polygons, the point records, then 5 trailing bytes.
+# chunks: 6,000 points, three chunks of the point block.
+# fault-last: the same with x = 2^127 in the last record, which SX=2
+# overflows.
+# one-nan: one point whose x is the quiet NaN 0x7fc00000.
+make_models() {
+    local header polygons
+    header=$(printf 'polygon-%02d' $(seq 12))
+    { printf '\x02\x00\x70\x17%s' "$header"; points 6000; printf 'END!!'; } >"$work/chunks.bin"
+    {
+        printf '\x02\x00\x70\x17%s' "$header"
+        points 5999
+        printf '\x00\x00\x00\x7f\x00\x00\x00\xc0\x00\x00\x80\x3etailtailtail'
+        printf 'END!!'
+    } >"$work/fault-last.bin"
+    {
+        printf '\x02\x00\x01\x00%s' "$header"
+        printf '\x00\x00\xc0\x7f\x00\x00\x00\xc0\x00\x00\x80\x3etailtailtail'
+        printf 'END!!'
+    } >"$work/one-nan.bin"
 }
 
 message_for() {
@@ -60,34 +100,55 @@ errno_for() {
     esac
 }
 
-make_model
 failures=0
 checked=0
 
-for words in "" "SA=2" "SX=-1 SZ=0"; do
+fail() {
+    echo "FAIL: $1"
+    failures=$((failures + 1))
+}
+
+# One model and words: the run without a fault must take its route (the
+# reads and writes of the point block and the header, its status and
+# standard error, worked out from the file's layout), then every call it
+# makes on the file is failed in a run of its own.
+check_runs() {
+    local name=$1 words=$2 reads=$3 writes=$4 want_status=$5 want_err=$6
+    local original=$work/$name.bin
     # The run without a fault, and the order of its calls on the file.
     cp "$original" "$model"
+    local ref_status=0
     # shellcheck disable=SC2086
-    strace -qq -P "$model" -o "$work/trace" "$bin" "$model" $words >"$work/ref.out" 2>"$work/ref.err"
-    ref_status=$?
+    strace -qq -P "$model" -o "$work/trace" "$bin" "$model" $words >"$work/ref.out" 2>"$work/ref.err" ||
+        ref_status=$?
     cp "$model" "$work/ref.bin"
     grep -oE '^[a-z0-9_]+\(' "$work/trace" | tr -d '(' >"$work/calls"
-    first_write=$(grep -nE '^(write|pwrite64)$' "$work/calls" | head -1 | cut -d: -f1)
+    local got_reads got_writes
+    got_reads=$(grep -cx read "$work/calls" || true)
+    got_writes=$(grep -cxE 'write|pwrite64' "$work/calls" || true)
+    if [ "$got_reads" != "$reads" ] || [ "$got_writes" != "$writes" ] || [ "$ref_status" != "$want_status" ] ||
+        [ "$(cat "$work/ref.err")" != "$want_err" ]; then
+        fail "$name '$words' without a fault: $got_reads reads, $got_writes writes, status $ref_status," \
+            "stderr '$(cat "$work/ref.err")'; its route wants $reads, $writes, $want_status, '$want_err'"
+        return
+    fi
+    local first_write
+    first_write=$({ grep -nE '^(write|pwrite64)$' "$work/calls" || true; } | head -1 | cut -d: -f1)
     first_write=${first_write:-999999}
 
-    declare -A seen=()
-    index=0
+    local -A seen=()
+    local index=0 call n status what expected msg prefix
     while read -r call; do
         index=$((index + 1))
         seen[$call]=$((${seen[$call]:-0} + 1))
         n=${seen[$call]}
         cp "$original" "$model"
+        status=0
         # shellcheck disable=SC2086
         strace -qq -P "$model" -e trace="$call" -e inject="$call:error=$(errno_for "$call"):when=$n" \
-            -o /dev/null "$bin" "$model" $words >"$work/out" 2>"$work/err"
-        status=$?
+            -o /dev/null "$bin" "$model" $words >"$work/out" 2>"$work/err" || status=$?
         checked=$((checked + 1))
-        what="args '${words}': $call #$n (call $index on the file)"
+        what="$name '${words}': $call #$n (call $index on the file)"
         # A refusal is a prefix of the normal output, then the message.
         # Once the first write has come, every failure is "can't write":
         # the file may be partly rewritten.
@@ -103,19 +164,25 @@ for words in "" "SA=2" "SX=-1 SZ=0"; do
             cmp -s <(tail -c "${#msg}" "$work/out") "$work/msg" &&
             cmp -s <(head -c "$prefix" "$work/out") <(head -c "$prefix" "$work/ref.out"); then
             if [ "$index" -lt "$first_write" ] && ! cmp -s "$model" "$original"; then
-                echo "FAIL: $what: file changed by a run that failed before its first write"
-                failures=$((failures + 1))
+                fail "$what: file changed by a run that failed before its first write"
             else
                 echo "refused: $what: status 1, $expected"
             fi
         else
-            echo "FAIL: $what: status $status, output:"
+            fail "$what: status $status, output:"
             sed 's/^/    /' "$work/out" "$work/err"
-            failures=$((failures + 1))
         fi
     done <"$work/calls"
-    unset seen
-done
+}
+
+make_models
+# model, words; then the route of the run without a fault: reads (the
+# header, then one a chunk and pass), writes (one a chunk), status, stderr
+check_runs chunks "" 4 0 0 ""
+check_runs chunks "SA=2" 7 3 0 ""
+check_runs chunks "SX=-1 SZ=0" 7 3 0 ""
+check_runs fault-last "SX=2" 7 0 1 "Floating point error: Overflow."
+check_runs one-nan "SA=2" 4 1 0 ""
 
 echo "$checked faulted runs, $failures failures"
 [ "$checked" -gt 0 ] && [ "$failures" -eq 0 ]

@@ -4,7 +4,6 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -216,24 +216,29 @@ TEST(RunFrame, CantOpenMissingFileOrDirectory)
     EXPECT_EQ(r.status, 1);
 }
 
+#ifndef _WIN32
 // The file is opened for update also to report. Root can write any file,
-// so the check needs another user.
+// so the program runs as nobody there; the directory and the file are
+// open to that user for reading, and the same run with the write bits
+// shows that only the missing write permission refuses the file. (Wine,
+// run by root, opens a read-only file for update too: there is no Windows
+// run of this.)
 TEST(RunFrame, ReadOnlyFileIsRefused)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "file modes are POSIX";
-#else
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root: a read-only file can still be opened for update";
     const std::string bytes = model_bytes(0, {point(1, 2, 3)});
     TempFile f(bytes);
+    UnprivilegedRuns as_nobody;
+    ASSERT_EQ(chmod(f.dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(f.path.c_str(), 0666), 0);
+    RunResult writable = run_kaldofen({f.path});
+    ASSERT_EQ(writable.status, 0) << "no report on a file that may be written:" << writable.out;
     ASSERT_EQ(chmod(f.path.c_str(), 0444), 0);
     RunResult r = run_kaldofen({f.path});
     EXPECT_EQ(r.out, "\ncan't open file '" + f.path + "'\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(f.contents(), bytes);
-#endif
 }
+#endif
 
 TEST(RunFrame, OtherProgramNameStillShowsOwnName)
 {

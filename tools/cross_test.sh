@@ -1,37 +1,37 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The kaldofen authors
+#
 # Cross-builds kaldofen and its tests for one target and runs the whole
-# suite there: under qemu user-mode emulation (aarch64, s390x, riscv64,
-# powerpc64le), directly (i686: the kernel runs 32-bit x86 programs), or
-# under Wine (mingw64), with GoogleTest built for the target from the
-# sources Debian ships in /usr/src/googletest.
+# suite there, through the target's workflow preset in CMakePresets.json:
+# under qemu user-mode emulation (aarch64, s390x, riscv64, powerpc64le),
+# directly (i686: the kernel runs 32-bit x86 programs), or under Wine
+# (mingw64, with one wineserver for the suite, started and stopped by
+# CTest), with GoogleTest built for the target from the sources Debian
+# ships in /usr/src/googletest.
 #
-#   tools/cross_test.sh TARGET [BUILD_TYPE]
+#   tools/cross_test.sh TARGET
 #
-# TARGET names a toolchain file in cmake/toolchains/. Builds in
-# build-TARGET (build-TARGET-BUILD_TYPE for another type than the default).
+# TARGET is aarch64, s390x, riscv64, powerpc64le, i686, i686-debug (i686
+# without optimisation) or mingw64. Builds in build-TARGET
+# (build-i686-Debug for i686-debug); the same as
+# `cmake --workflow --preset TARGET`.
 set -euo pipefail
+
+usage() {
+    sed -n '5,18p' "$0" | sed 's/^# \{0,1\}//'
+}
+
+case ${1:-} in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    aarch64 | s390x | riscv64 | powerpc64le | i686 | i686-debug | mingw64) ;;
+    *)
+        usage >&2
+        exit 2
+        ;;
+esac
 cd "$(dirname "$0")/.."
-target=${1:?usage: tools/cross_test.sh TARGET [BUILD_TYPE]}
-type=${2:-RelWithDebInfo}
-toolchain=cmake/toolchains/$target.cmake
-[ -f "$toolchain" ] || { echo "no toolchain file $toolchain" >&2; exit 2; }
-dir=build-$target
-[ "$type" = RelWithDebInfo ] || dir=$dir-$type
-gtest=${KALDOFEN_GTEST_SOURCE:-/usr/src/googletest}
-jobs=$(nproc 2>/dev/null || echo 2)
-
-if [ "$target" = mingw64 ]; then
-    # One wineserver for the whole suite: starting one per run costs far
-    # more than the runs. The prefix is made once, before anything runs.
-    export WINEPREFIX=${WINEPREFIX:-$PWD/$dir/wineprefix}
-    export WINEDEBUG=-all
-    mkdir -p "$WINEPREFIX"
-    wineserver -p </dev/null >/dev/null 2>&1
-    trap 'wineserver -k || true' EXIT
-    wineboot -i >/dev/null 2>&1 || true
-fi
-
-cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE="$type" \
-    -DKALDOFEN_TESTS=ON -DKALDOFEN_GTEST_SOURCE="$gtest"
-cmake --build "$dir" -j"$jobs"
-ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+exec cmake --workflow --preset "$1"
