@@ -254,11 +254,20 @@ std::uint64_t integer_of(const std::string& digits)
 
 constexpr std::uint64_t ten_to_18 = 1000000000000000000u;
 
-// digits × 10^e10 through both steps, each verified, and the reader on the
-// word that writes it.
+// The digits with a full stop after the first, and the exponent moved
+// against it.
+std::string scientific(const std::string& digits, long e10)
+{
+    return digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(e10 + static_cast<long>(digits.size()) - 1);
+}
+
+// digits × 10^e10 through both steps, each verified, and the reader on
+// the words that write it: as an integer and an exponent, with a full
+// stop after the first digit, and for a small value as 0.000ddd.
 void check_decimal(std::uint64_t digits, long e10, Tally* t)
 {
-    std::string word = "SX=" + std::to_string(digits) + "e" + std::to_string(e10);
+    std::string text_digits = std::to_string(digits);
+    std::string word = "SX=" + text_digits + "e" + std::to_string(e10);
     Extended v;
     bool in_range = extended_from_decimal(digits, e10, &v);
     t->check(verify_decimal(digits, e10, in_range, v), word + " to 64 bits: " + (in_range ? text(v) : "out of range"));
@@ -267,13 +276,21 @@ void check_decimal(std::uint64_t digits, long e10, Tally* t)
         std::uint32_t bits = extended_to_single(v, &overflow);
         t->check(verify_single_nearest(v, bits, overflow), word + ": the store of " + text(v) + ", " + hex32(bits));
     }
-    if (e10 > 4932 || e10 < -4932)
-        return;
     Reading expected;
     std::string wrong = expected_reading(digits, e10, e10, false, &expected);
     if (wrong.empty())
-        wrong = compare_readings(word + " (the verified steps)", expected, word, read_word(word), false);
+        wrong = compare_readings("the verified steps", expected, word, read_word(word), false);
     t->check(wrong, word);
+    long n = static_cast<long>(text_digits.size());
+    long moved = e10 + n - 1;
+    if (moved >= -4932 && moved <= 4932) {
+        std::string other = "SX=" + scientific(text_digits, e10);
+        t->check(compare_readings("the verified steps", expected, other, read_word(other), false), other);
+    }
+    if (e10 < -n && e10 >= -60) {
+        std::string other = "SX=0." + std::string(static_cast<std::size_t>(-e10 - n), '0') + text_digits;
+        t->check(compare_readings("the verified steps", expected, other, read_word(other), false), other);
+    }
 }
 
 // The halfway point (2s + 1) × 2^(k − 1) as a word: exactly, when 18
@@ -291,10 +308,13 @@ void check_midpoint(std::uint64_t s, long k, Tally* t)
     check_decimal(d - 1, e10, t);
     if (d + 1 < ten_to_18)
         check_decimal(d + 1, e10, t);
-    if (n > 18 && w.e10 >= -4932 && w.e10 <= 4932 && e10 >= -4932 && e10 <= 4932) {
-        std::string whole = "SX=" + w.digits + "e" + std::to_string(w.e10);
+    long moved = w.e10 + static_cast<long>(n) - 1;
+    if (n > 18 && w.e10 >= -4932 && w.e10 <= 4932 && moved <= 4932) {
+        // the dropped digits before the full stop, and after it
         std::string cut = "SX=" + kept + "e" + std::to_string(e10);
-        t->check(compare_readings(cut, read_word(cut), whole, read_word(whole), false), "dropped digits");
+        Reading r = read_word(cut);
+        for (const std::string& whole : {"SX=" + w.digits + "e" + std::to_string(w.e10), "SX=" + scientific(w.digits, w.e10)})
+            t->check(compare_readings(cut, r, whole, read_word(whole), false), "dropped digits");
     }
 }
 
@@ -361,6 +381,11 @@ void sweep_decimals(Random& r, Tally* t)
             {~std::uint64_t{0}, 16320},      // (2^65 - 1) × 2^16319, the end of the extended range
             {top_bit, -213},                 // near 10^-64, the least power of ten taken
         };
+        // and the written limit: 1e4932 is inside the extended range,
+        // 11e4932 beyond it, 1e-4932 a zero; one more is a written
+        // exponent past the limit
+        check_decimal(1 + r.below(2) * 10, 4932 + static_cast<long>(r.below(2)), t);
+        check_decimal(1 + r.below(ten_to_18 - 1), -4932 - static_cast<long>(r.below(2)), t);
         auto& e = edges[r.below(sizeof edges / sizeof edges[0])];
         check_midpoint(e.s, e.k, t);
         break;
@@ -382,7 +407,7 @@ Extended random_single(Random& r)
     static const std::uint32_t specials[] = {0x00000000u, 0x80000000u, 0x7f800000u, 0xff800000u,
                                              0x00000001u, 0x807fffffu, 0x00800000u, 0x7f7fffffu};
     std::uint32_t bits;
-    if (r.below(8) == 0) {
+    if (r.below(4) == 0) {
         bits = specials[r.below(8)];
     } else {
         do
@@ -423,7 +448,7 @@ void sweep_bounds(Random& r, Tally* t)
         t->check(verify_from_bits(raw[i], bits[i]), "from bits " + hex32(raw[i]));
     }
     Extended hi = bits[0], lo = bits[1];
-    if (hi.kind == Extended::nan || lo.kind == Extended::nan || r.below(16) == 0) {
+    if (hi.kind == Extended::nan || lo.kind == Extended::nan || r.below(4) == 0) {
         hi = random_single(r);
         lo = random_single(r);
     }
