@@ -142,9 +142,11 @@ Recipe decode(Bytes& in)
     case 2:
         r.written = -4880 - static_cast<long>(in.next() % 64);
         break;
-    default:
-        r.written = static_cast<std::int16_t>(in.next() | in.next() << 8);
+    default: {
+        unsigned low = in.next();   // two statements: the bytes' order is fixed
+        r.written = static_cast<std::int16_t>(low | in.next() << 8);
         break;
+    }
     }
     r.exponent = (form & 1) != 0 || r.written != 0;
     r.e = (form & 2) != 0 ? 'E' : 'e';

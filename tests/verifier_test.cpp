@@ -347,27 +347,32 @@ bool exact_tie(Random& r, std::uint64_t* s, long* k)
     return true;
 }
 
+// One halfway point or a plain word a round. Every draw is a statement of
+// its own: the order of a call's arguments is the compiler's, and the
+// sweep must be the same wherever it runs.
 void sweep_decimals(Random& r, Tally* t)
 {
-    std::uint64_t s;
-    long k;
+    std::uint64_t s = 0;
+    long k = 0;
     switch (r.below(8)) {
     case 0:   // a normal single halfway point
-        check_midpoint((1u << 23) + r.below(1u << 23), r.range(-126, 127) - 23, t);
+        s = (1u << 23) + r.below(1u << 23);
+        k = r.range(-126, 127) - 23;
         break;
     case 1:   // a denormal one, 2^-150 included
-        check_midpoint(r.below(1u << 23), -149, t);
+        s = r.below(1u << 23);
+        k = -149;
         break;
     case 2:
     case 3:   // a 64-bit halfway point in and around the single range
-        check_midpoint(top_bit | r.next(), r.range(-160, 140) - 63, t);
+        s = top_bit | r.next();
+        k = r.range(-160, 140) - 63;
         break;
     case 4:
-        if (exact_tie(r, &s, &k))
-            check_midpoint(s, k, t);
+        if (!exact_tie(r, &s, &k))
+            return;
         break;
-    case 5:   // the edges
-    {
+    case 5: {   // the edges
         const struct {
             std::uint64_t s;
             long k;
@@ -384,22 +389,31 @@ void sweep_decimals(Random& r, Tally* t)
         // and the written limit: 1e4932 is inside the extended range,
         // 11e4932 beyond it, 1e-4932 a zero; one more is a written
         // exponent past the limit
-        check_decimal(1 + r.below(2) * 10, 4932 + static_cast<long>(r.below(2)), t);
-        check_decimal(1 + r.below(ten_to_18 - 1), -4932 - static_cast<long>(r.below(2)), t);
-        auto& e = edges[r.below(sizeof edges / sizeof edges[0])];
-        check_midpoint(e.s, e.k, t);
+        std::uint64_t d = 1 + r.below(2) * 10;
+        long e10 = 4932 + static_cast<long>(r.below(2));
+        check_decimal(d, e10, t);
+        d = 1 + r.below(ten_to_18 - 1);
+        e10 = -4932 - static_cast<long>(r.below(2));
+        check_decimal(d, e10, t);
+        const auto& e = edges[r.below(sizeof edges / sizeof edges[0])];
+        s = e.s;
+        k = e.k;
         break;
     }
-    case 6:   // 64-bit halfway points up to the end of the extended range, now and then
-        if (r.below(16) == 0)
-            check_midpoint(top_bit | r.next(), r.range(16200, 16383) - 63, t);
-        else
-            check_midpoint(top_bit | r.next(), r.range(-230, 200) - 63, t);
-        break;
-    default:   // plain random words
-        check_decimal(r.below(ten_to_18), r.range(-90, 60), t);
+    case 6: {   // 64-bit halfway points up to the end of the extended range, now and then
+        bool far = r.below(16) == 0;
+        s = top_bit | r.next();
+        k = (far ? r.range(16200, 16383) : r.range(-230, 200)) - 63;
         break;
     }
+    default: {   // a plain random word
+        std::uint64_t d = r.below(ten_to_18);
+        long e10 = r.range(-90, 60);
+        check_decimal(d, e10, t);
+        return;
+    }
+    }
+    check_midpoint(s, k, t);
 }
 
 Extended random_single(Random& r)
