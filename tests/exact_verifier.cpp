@@ -281,12 +281,11 @@ std::string verify_decimal(std::uint64_t digits, long e10, bool in_range, const 
     if (e10 >= 0 && e10 <= 5000) {
         exact.push_back({false, times(limbs_of(digits), five_to(e10)), e10});
     } else if (e10 < 0) {
-        exact.push_back({false, limbs_of(digits), e10});
-        c = five_to(-e10 < 400 || result.kind != Extended::zero ? -e10 : 400);
-        // Past 10^-400 a zero stays right for any smaller power: the value
-        // falls further below 2^-150.
-        if (-e10 >= 400 && result.kind == Extended::zero)
-            exact.back().two = -400;
+        // A zero past 10^-400 is checked as at 10^-400: a smaller power
+        // only takes the value further below 2^-150.
+        long m = result.kind == Extended::zero && -e10 > 400 ? 400 : -e10;
+        exact.push_back({false, limbs_of(digits), -m});
+        c = five_to(m);
     }
     // The halfway point between the largest finite value, (2^64 − 1) ×
     // 2^16320, and 2^16384 is (2^65 − 1) × 2^16319; a tie there goes to the

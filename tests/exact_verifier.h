@@ -50,6 +50,6 @@ std::string verify_single_nearest(const Extended& v, std::uint32_t bits, bool ov
 // verify_single_nearest.
 std::string verify_single_truncating(const Extended& v, std::uint32_t bits);
 
-// "S" or "S×2^k" style text for messages: the kind, sign, significand in
-// hexadecimal and exponent.
+// A value for messages: its sign and kind, and a finite one as its
+// significand in hexadecimal times the power of two of its last bit.
 std::string describe(const Extended& v);
