@@ -51,28 +51,28 @@ void bound(float* factor, float f, const float& lo, const float& hi)
 // silent no-op reported as success.
 bool apply_word(const ArgWord& w)
 {
-    bool all = w.a == 'A' || w.a == 'a';
-    bool x = all || w.a == 'X' || w.a == 'x';
-    bool y = all || w.a == 'Y' || w.a == 'y';
-    bool z = all || w.a == 'Z' || w.a == 'z';
+    bool all = w.axis == 'A' || w.axis == 'a';
+    bool x = all || w.axis == 'X' || w.axis == 'x';
+    bool y = all || w.axis == 'Y' || w.axis == 'y';
+    bool z = all || w.axis == 'Z' || w.axis == 'z';
     if (!x && !y && !z)
         return false;
-    if (w.s == 'S' || w.s == 's') {
+    if (w.operation == 'S' || w.operation == 's') {
         if (x)
-            scale(&RS.xScale, w.f);
+            scale(&RS.xScale, w.value);
         if (y)
-            scale(&RS.yScale, w.f);
+            scale(&RS.yScale, w.value);
         if (z)
-            scale(&RS.zScale, w.f);
+            scale(&RS.zScale, w.value);
         return true;
     }
-    if (w.s == 'B' || w.s == 'b') {
+    if (w.operation == 'B' || w.operation == 'b') {
         if (x)
-            bound(&RS.xScale, w.f, RS.Xmin, RS.Xmax);
+            bound(&RS.xScale, w.value, RS.Xmin, RS.Xmax);
         if (y)
-            bound(&RS.yScale, w.f, RS.Ymin, RS.Ymax);
+            bound(&RS.yScale, w.value, RS.Ymin, RS.Ymax);
         if (z)
-            bound(&RS.zScale, w.f, RS.Zmin, RS.Zmax);
+            bound(&RS.zScale, w.value, RS.Zmin, RS.Zmax);
         return true;
     }
     return false;

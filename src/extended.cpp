@@ -7,6 +7,10 @@
 
 #include "extended.h"
 
+#include <cassert>
+
+#include "float_bits.h"
+
 namespace {
 
 // A non-negative integer of up to N 32-bit limbs, least significant first.
@@ -199,7 +203,13 @@ template <int N> void multiply_pow10(Wide<N>& w, long n)
         used = multiply_small(w, 10u, used);
 }
 
-std::uint32_t sign_bit(bool negative) { return negative ? 0x80000000u : 0u; }
+std::uint32_t sign_bit(bool negative) { return negative ? fp_sign_bit : 0u; }
+
+// Biased exponent and fraction as the bits of a positive finite single.
+std::uint32_t single_bits(int biased, std::uint32_t fraction)
+{
+    return static_cast<std::uint32_t>(biased) << fp_fraction_bits | (fraction & fp_fraction_mask);
+}
 
 // A finite significand and exponent to single precision, to nearest with
 // ties to even; *overflow when it rounds to 2^128 or more.
@@ -207,7 +217,7 @@ std::uint32_t nearest_single(std::uint64_t significand, int top, bool* overflow)
 {
     if (top >= 128) {
         *overflow = true;
-        return 0x7f800000u;
+        return fp_infinity_bits;
     }
     // 24 bits for a normal result; below 2^-126 the last bit is 2^-149.
     int kept = top >= -126 ? 24 : top + 150;
@@ -227,10 +237,17 @@ std::uint32_t nearest_single(std::uint64_t significand, int top, bool* overflow)
         q >>= 1;
         if (++top >= 128) {
             *overflow = true;
-            return 0x7f800000u;
+            return fp_infinity_bits;
         }
     }
-    return static_cast<std::uint32_t>(top + 127) << 23 | (static_cast<std::uint32_t>(q) & 0x7fffffu);
+    return single_bits(top + fp_exponent_bias, static_cast<std::uint32_t>(q));
+}
+
+// What the header promises of every value: a finite one has the top bit
+// of its significand set. Only the assertions look at it.
+[[maybe_unused]] bool well_formed(const Extended& v)
+{
+    return v.kind != Extended::finite || (v.significand >> 63) != 0;
 }
 
 std::uint32_t special_single(const Extended& v)
@@ -239,9 +256,9 @@ std::uint32_t special_single(const Extended& v)
     case Extended::zero:
         return sign_bit(v.negative);
     case Extended::infinite:
-        return sign_bit(v.negative) | 0x7f800000u;
+        return sign_bit(v.negative) | fp_infinity_bits;
     default:
-        return sign_bit(v.negative) | 0x7fc00000u;
+        return sign_bit(v.negative) | fp_quiet_nan_bits;
     }
 }
 
@@ -249,21 +266,23 @@ std::uint32_t special_single(const Extended& v)
 
 Extended extended_from_bits(std::uint32_t bits)
 {
-    bool negative = (bits >> 31) != 0;
-    int e = static_cast<int>(bits >> 23 & 0xffu);
-    std::uint32_t m = bits & 0x7fffffu;
-    if (e == 0xff)
+    bool negative = (bits & fp_sign_bit) != 0;
+    int e = static_cast<int>((bits & fp_exponent_mask) >> fp_fraction_bits);
+    std::uint32_t m = bits & fp_fraction_mask;
+    if (e == static_cast<int>(fp_exponent_all_ones))
         return {m != 0 ? Extended::nan : Extended::infinite, negative, 0, 0};
     if (e == 0 && m == 0)
         return {Extended::zero, negative, 0, 0};
-    Extended v = e == 0 ? rounded(wide_from<small_limbs>(m), -149, false)
-                        : rounded(wide_from<small_limbs>(m | 0x800000u), e - 150, false);
+    // A denormal's last bit is 2^-149, as is that of the smallest normal.
+    int last = (e == 0 ? 1 : e) - fp_exponent_bias - fp_fraction_bits;
+    Extended v = rounded(wide_from<small_limbs>(e == 0 ? m : m | fp_hidden_bit), last, false);
     v.negative = negative;
     return v;
 }
 
 bool extended_from_decimal(std::uint64_t digits, long e10, Extended* out)
 {
+    assert(digits < 1000000000000000000u);
     if (digits == 0 || e10 < smallest_e10) {
         *out = {Extended::zero, false, 0, 0};
         return true;
@@ -293,6 +312,8 @@ bool extended_from_decimal(std::uint64_t digits, long e10, Extended* out)
 
 Extended extended_difference(const Extended& hi, const Extended& lo)
 {
+    assert(hi.kind != Extended::nan && lo.kind != Extended::nan);
+    assert(well_formed(hi) && well_formed(lo));
     if (hi.kind == Extended::infinite && lo.kind == Extended::infinite)
         return {hi.negative == lo.negative ? Extended::nan : Extended::infinite, hi.negative, 0, 0};
     if (hi.kind == Extended::infinite)
@@ -331,6 +352,8 @@ Extended extended_difference(const Extended& hi, const Extended& lo)
 
 Extended extended_quotient(const Extended& n, const Extended& d)
 {
+    assert(n.kind == Extended::finite && d.kind == Extended::finite);
+    assert(well_formed(n) && well_formed(d));
     // Both significands lie in [2^63, 2^64), so n × 2^65 / d lies in
     // (2^64, 2^66): 65 or 66 bits, and the remainder is the sticky bit.
     Wide<small_limbs> num = shifted_left(wide_from<small_limbs>(n.significand), 65);
@@ -343,6 +366,7 @@ Extended extended_quotient(const Extended& n, const Extended& d)
 
 std::uint32_t extended_to_single(const Extended& v, bool* overflow)
 {
+    assert(well_formed(v));
     *overflow = false;
     if (v.kind != Extended::finite)
         return special_single(v);
@@ -351,13 +375,14 @@ std::uint32_t extended_to_single(const Extended& v, bool* overflow)
 
 std::uint32_t extended_to_single_truncating(const Extended& v)
 {
+    assert(well_formed(v));
     if (v.kind != Extended::finite)
         return special_single(v);
     std::uint32_t sign = sign_bit(v.negative);
     if (v.exponent >= 128)
-        return sign | 0x7f800000u;
+        return sign | fp_infinity_bits;
     if (v.exponent == 127)   // steps of 2^104 here: keep the top 24 bits
-        return sign | 254u << 23 | (static_cast<std::uint32_t>(v.significand >> 40) & 0x7fffffu);
+        return sign | single_bits(127 + fp_exponent_bias, static_cast<std::uint32_t>(v.significand >> 40));
     if (v.exponent < -149)
         return sign;
     bool overflow;

@@ -1,5 +1,6 @@
 #include "fp_check.h"
 
+#include <cassert>
 #include <cfloat>
 
 #include "console_text.h"
@@ -35,10 +36,11 @@ void fp_fault(const char* kind)
 
 bool fp_is_nan(std::uint32_t bits) { return (bits & fp_magnitude_mask) > fp_infinity_bits; }
 
-bool fp_is_signaling(std::uint32_t bits) { return fp_is_nan(bits) && (bits & 0x00400000u) == 0; }
+bool fp_is_signaling(std::uint32_t bits) { return fp_is_nan(bits) && (bits & fp_quiet_bit) == 0; }
 
 std::uint32_t fp_scale_bits(std::uint32_t a, float b)
 {
+    assert(!fp_is_nan(fp_bits(b)));
     if (fp_is_signaling(a))
         fp_fault(text::fp_domain);
     if (fp_is_nan(a))
@@ -62,6 +64,7 @@ float fp_mul(float a, float b)
 
 bool fp_scale_is_plain(const AxisSummary& axis, float factor)
 {
+    assert(!fp_is_nan(fp_bits(factor)));
     if (axis.nan)   // a NaN keeps its bits only through fp_scale_bits
         return false;
     std::uint32_t f = fp_bits(factor);

@@ -20,19 +20,15 @@
 // NaN's payload.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
 #include "extended.h"
+#include "float_bits.h"
 #include "run_state.h"   // AxisSummary
 
 [[noreturn]] void fp_fault(const char* kind);
-
-// The bits of single-precision values that the rules look at.
-inline constexpr std::uint32_t fp_sign_bit = 0x80000000u;
-inline constexpr std::uint32_t fp_magnitude_mask = 0x7fffffffu;
-inline constexpr std::uint32_t fp_infinity_bits = 0x7f800000u;
-inline constexpr std::uint32_t fp_quiet_nan_bits = 0x7fc00000u;
 
 inline std::uint32_t fp_bits(const float& v)
 {
@@ -75,6 +71,7 @@ bool fp_scale_is_plain(const AxisSummary& axis, float factor);
 // the x87 registers and then rounded by the store that the bits force.
 inline std::uint32_t fp_plain_product(std::uint32_t a, float b)
 {
+    assert(!fp_is_nan(a) && !fp_is_nan(fp_bits(b)));
     return fp_bits(fp_from_bits(a) * b);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "console_text.h"
+#include "float_bits.h"
 #include "fp_check.h"
 
 namespace {
@@ -157,11 +158,11 @@ int scan_argument(const char* word, ArgWord* out)
 {
     if (word[0] == '\0')
         return 0;
-    out->s = word[0];
+    out->operation = word[0];
     if (word[1] == '\0')
         return 1;
-    out->a = word[1];
+    out->axis = word[1];
     if (word[2] != '=')
         return 2;
-    return scan_number(word + 3, &out->f) ? 3 : 2;
+    return scan_number(word + 3, &out->value) ? 3 : 2;
 }

@@ -4,12 +4,11 @@
 // once where kaldofen rounds twice.
 #pragma once
 
-// One argument word as the pattern reads it: the operation letter, the
-// axis letter and the value.
+// One argument word as the pattern reads it.
 struct ArgWord {
-    char s;
-    char a;
-    float f;
+    char operation;   // the first byte: S or s scales, B or b fits to a width
+    char axis;        // the second byte: X, Y, Z or A, either case
+    float value;
 };
 
 // Reads `word` by "%c%c=%f" and returns how many of the three items were

@@ -125,7 +125,7 @@ TEST(Extended, Difference)
     EXPECT_EQ(d.exponent, 0);
     // signs of exact zeros: x - x is +0, (-0) - (+0) is -0
     Extended zero{Extended::zero, false, 0, 0}, minus_zero{Extended::zero, true, 0, 0};
-    EXPECT_FALSE(extended_difference(finite(1u << 31, 3, true), finite(1u << 31, 3, true)).negative);
+    EXPECT_FALSE(extended_difference(finite(0x8000000000000000u, 3, true), finite(0x8000000000000000u, 3, true)).negative);
     EXPECT_TRUE(extended_difference(minus_zero, zero).negative);
     EXPECT_FALSE(extended_difference(minus_zero, minus_zero).negative);
     EXPECT_FALSE(extended_difference(zero, minus_zero).negative);

@@ -31,8 +31,8 @@ void check(const ReaderCase& c)
         return;
     }
     ASSERT_EQ(items, 3) << c.word;
-    EXPECT_EQ(bits_of(w.f), static_cast<std::uint32_t>(c.bits))
-        << c.word << " gave " << std::hex << bits_of(w.f);
+    EXPECT_EQ(bits_of(w.value), static_cast<std::uint32_t>(c.bits))
+        << c.word << " gave " << std::hex << bits_of(w.value);
 }
 
 TEST(Reader, Forms)
@@ -157,13 +157,47 @@ TEST(Reader, Rounding)
         check(c);
 }
 
-TEST(Reader, SameWordSameBitsTwice)
+// Pairs of words whose numbers differ only by what the rules ignore:
+// leading zeros, white space, an explicit plus, a full stop moved against
+// the exponent, a digit past the eighteenth, a byte after the number. Each
+// pair must give the same bits, or, for a minus against a plus, bits that
+// differ in the sign alone. The first words are rounding cases from the
+// tables above, so that a pair cannot agree by landing on an easy value.
+TEST(Reader, RelatedWordsReadAlike)
 {
-    for (const char* word : {"SX=0.1", "SX=828838767483830452e-20", "SX=+NAN"}) {
+    struct Relation {
+        const char* word;
+        const char* related;
+        bool negated;
+    };
+    const Relation rows[] = {
+        {"SX=0.1", "SX=00.1", false},
+        {"SX=0.1", "SX=+0.1", false},
+        {"SX=0.1", "SX= \t0.1", false},
+        {"SX=828838767483830452e-20", "SX=0000000000000000000000828838767483830452e-20", false},
+        {"SX=828838767483830452e-20", "SX=8.28838767483830452e-3", false},
+        {"SX=828838767483830452e-20", "SX=.828838767483830452e-2", false},
+        {"SX=828838767483830452e-20", "SX=82883876748383.0452e-16", false},
+        {"SX=518309860808585654e-24", "SX=5183098608.08585654e-16", false},
+        {"SX=12.5e3", "SX=1.25e4", false},
+        {"SX=12.5e3", "SX=125e2", false},
+        {"SX=16777217.00000000001", "SX=16777217.00000000009", false},
+        {"SX=1.70141183460469231e38", "SX=1.70141183460469231e38x", false},
+        {"SX=1.5e-45", "SX=1.5e-45.", false},
+        {"SX=+0.1", "SX=-0.1", true},
+        {"SX=+828838767483830452e-20", "SX=-828838767483830452e-20", true},
+        {"SX=+1.5e-45", "SX=-1.5e-45", true},
+        {"SX=+1.4e-45", "SX=-1.4e-45", true},
+        {"SX=+3.4028236e38", "SX=-3.4028236e38", true},
+        {"SX=+1e40", "SX=-1e40", true},
+    };
+    for (const Relation& r : rows) {
         ArgWord a{}, b{};
-        ASSERT_EQ(scan_argument(word, &a), 3);
-        ASSERT_EQ(scan_argument(word, &b), 3);
-        EXPECT_EQ(bits_of(a.f), bits_of(b.f));
+        ASSERT_EQ(scan_argument(r.word, &a), 3) << r.word;
+        ASSERT_EQ(scan_argument(r.related, &b), 3) << r.related;
+        std::uint32_t expected = bits_of(a.value) ^ (r.negated ? 0x80000000u : 0u);
+        EXPECT_EQ(bits_of(b.value), expected) << r.word << " against " << r.related << std::hex
+                                              << ": " << bits_of(a.value) << ", " << bits_of(b.value);
     }
 }
 
