@@ -10,12 +10,22 @@
 #   bench/run.sh [path/to/kaldofen] [runs]
 #
 # Prints the median wall time of each command over the runs (each job
-# alternating with its floor, so that both see the same machine), the ratios to the floors, the
-# instructions of the whole process (callgrind) and the system calls of
-# one rescale by kind.
+# alternating with its floor, so that both see the same machine), the
+# ratios to the floors, the instructions of the whole process (callgrind)
+# and the system calls of one rescale by kind. Defaults: the
+# build/kaldofen beside this script, 60 runs.
 set -euo pipefail
 
-bin=${1:-build/kaldofen}
+usage() {
+    sed -n '2,16s/^# \{0,1\}//p' "$0"
+}
+case ${1:-} in
+    -h | --help) usage; exit 0 ;;
+    -*) usage >&2; exit 2 ;;
+esac
+
+here=$(cd "$(dirname "$0")" && pwd)
+bin=${1:-$here/../build/kaldofen}
 runs=${2:-60}
 floor=$(dirname "$bin")/kaldofen_floor
 [ -x "$bin" ] || { echo "no executable at $bin: build first" >&2; exit 2; }

@@ -2,26 +2,26 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: The kaldofen authors
 #
-# Fails each system call that a report and the rescales make on the model
-# file, one at a time, with strace's fault injection, and checks every run:
-# either it ended with status 1 and the can't-open, can't-read or
-# can't-write text that matches the failed call (can't-write for any call
-# after the first write), after a prefix of the normal output; or the
-# fault was absorbed below the program and the run's output, status and
-# file are exactly those of a run without the fault.
-# Whenever the fault came before the first write, the file must be
-# byte-identical. A wrong result with status 0 is what this catches.
-#
-# The runs take every route through the point block: the report's scan;
-# the one-pass rescale; the pass that finds a fault and writes nothing
-# (an overflow in the last record, so that it reads every chunk); and the
-# two checked passes of a one-point file with a quiet NaN, the first
-# finding no fault and the second writing.
+# Five runs, each first made without a fault and held to the route its
+# model's layout gives (reads, writes, status, standard error): a report
+# of a model of 6,000 points (three chunks of the point block); two
+# one-pass rescales of it, SA=2 and SX=-1 SZ=0; SX=2 on the same model
+# with 2^127 in its last record, whose checking pass reads every chunk,
+# meets the overflow and writes nothing; SA=2 on one point with a quiet
+# NaN, two checked passes, the first finding no fault. Then every call
+# that strace -P ties to the model file in that run, each time it comes
+# (on x86-64: openat, newfstatat, fcntl for the lock, lseek, read, write,
+# close), fails in a run of its own (-e inject=CALL:error=E:when=N, ENOSPC
+# for a write, EIO otherwise). Each such run must end with status 1 after
+# a prefix of the normal output and the can't-open, can't-read or
+# can't-write text of the call (can't-write for any call after the first
+# write), the file byte-identical if the call came before the first
+# write; or absorb the fault with exactly the output, status and file of
+# the run without it. A wrong result with status 0 is what this catches.
 #
 #   tests/io_faults.sh path/to/kaldofen
 #
-# Exits 77 (skipped) when strace is absent or cannot trace here; with the
-# environment variable CI set (not empty), exits 1 instead: CI must run it.
+# Exits 77 (skipped) where strace is absent or can't trace; 1 if CI is set.
 set -euo pipefail
 
 case ${1:-} in
