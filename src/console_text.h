@@ -1,6 +1,8 @@
 // Every text kaldofen prints, word for word, in one place. Texts on the
-// standard output begin with a line feed instead of ending with one; the
-// two messages on the standard error end with one.
+// standard output begin with a line feed instead of ending with one, but
+// for the file and malformed-file messages, which end with one as well;
+// the two messages on the standard error end with one and do not begin
+// with one.
 #pragma once
 
 #include "kaldofen_version.h"

@@ -119,9 +119,8 @@ void swap_coordinates(int n)
 // is half scaled, which no later run can tell or mend.
 void begin_writing()
 {
-    if (!within_file_size_limit(end_of_points()))
+    if (!within_file_size_limit(end_of_points()) || !shield_writing_pass())
         cant_write();
-    shield_writing_pass();
     RS.writing_started = true;
 }
 

@@ -136,7 +136,7 @@ void ignore_file_size_signal() {}
 
 bool within_file_size_limit(std::int64_t) { return true; }
 
-void shield_writing_pass() { SetConsoleCtrlHandler(ignore_interrupt, TRUE); }
+bool shield_writing_pass() { return SetConsoleCtrlHandler(ignore_interrupt, TRUE) != 0; }
 
 #else
 
@@ -203,7 +203,12 @@ bool seek_file(std::FILE* fh, std::int64_t offset, int whence)
 
 std::int64_t file_position(std::FILE* fh) { return ftello(fh); }
 
-void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
+void ignore_file_size_signal()
+{
+    // Cannot fail for a signal the system has; shield_writing_pass checks
+    // it again where it matters.
+    (void)std::signal(SIGXFSZ, SIG_IGN);
+}
 
 bool within_file_size_limit(std::int64_t end)
 {
@@ -213,16 +218,14 @@ bool within_file_size_limit(std::int64_t end)
     return static_cast<std::uint64_t>(end) <= static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
-void shield_writing_pass()
+bool shield_writing_pass()
 {
     sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
-    sigaddset(&held, SIGHUP);
-    sigaddset(&held, SIGQUIT);
-    sigprocmask(SIG_BLOCK, &held, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    if (sigemptyset(&held) != 0 || sigaddset(&held, SIGINT) != 0 || sigaddset(&held, SIGTERM) != 0 ||
+        sigaddset(&held, SIGHUP) != 0 || sigaddset(&held, SIGQUIT) != 0)
+        return false;
+    return sigprocmask(SIG_BLOCK, &held, nullptr) == 0 && std::signal(SIGPIPE, SIG_IGN) != SIG_ERR &&
+           std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 }
 
 #endif

@@ -48,5 +48,6 @@ bool within_file_size_limit(std::int64_t end);
 // From just before the first write of the model file until the process
 // exits: SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back and SIGPIPE is
 // ignored (Ctrl-C and Ctrl-Break on Windows), so that a run that has begun
-// to write always finishes the point block and closes the file.
-void shield_writing_pass();
+// to write always finishes the point block and closes the file (SIGXFSZ
+// stays ignored). False when the system refused any of it.
+bool shield_writing_pass();
