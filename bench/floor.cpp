@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The physical floor of kaldofen's two jobs on a model file, for the
 // benchmark, through the same kind of stream the tool uses (an unbuffered
 // C stream, 64 KiB chunks of whole records): read the header, then the

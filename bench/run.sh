@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times kaldofen on the largest legal model file (32,767 polygons and
 # 32,767 points, 2,752,432 bytes) against the floor of each job: the
 # program bench/floor.cpp (built by CMake as kaldofen_floor), which reads
@@ -17,7 +18,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '2,16s/^# \{0,1\}//p' "$0"
+    sed -n '3,17s/^# \{0,1\}//p' "$0"
 }
 case ${1:-} in
     -h | --help) usage; exit 0 ;;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the argument reader. Each input is used twice (see
 // tests/number_checks.h): as a word, checked against the relations that
 // hold for any word, and as the recipe of a built number whose digits and

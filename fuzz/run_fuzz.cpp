@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for whole runs. The input is a word count (its first
 // byte modulo 5), that many words each ended by a NUL, and then the model
 // file. After every run: the status is 0, 1 or 255; the file kept its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kaldofen: resizes the 3D object in a binary model file, in place and
 // axis by axis, or reports its point count and bounding box.
 

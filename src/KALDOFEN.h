@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run control: the phases of a run, in the order main calls them.
 #pragma once
 

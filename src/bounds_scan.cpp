@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bounds_scan.h"
 
 #include <algorithm>

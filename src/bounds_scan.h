@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bounding-box scan over the point block, chunk by chunk: the six
 // bounds, and for each axis the summary that tells the rescale whether any
 // product on it can fault.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every text kaldofen prints, word for word, in one place. Texts on the
 // standard output begin with a line feed instead of ending with one, but
 // for the file and malformed-file messages, which end with one as well;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact integer arithmetic for the extended-precision steps. Every result
 // is formed as an integer m and a power of two, m × 2^e, with enough bits
 // (at least 65, and a sticky flag for whatever lies below) that rounding it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extended precision in exact integer arithmetic: numbers with a 64-bit
 // significand and the exponent range of the x87 extended format, rounded
 // to nearest with ties to even, and their rounding to single precision.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floating-point fault policy of a run and the checked operations that
 // put it in force.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The model file: its layout, the bounding-box scan and its report, and
 // the in-place rescale.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One small function per phase of reading a number: white space, sign,
 // INF/NAN, digits, exponent, the extended value, the single value.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader of argument words, the pattern "%c%c=%f" with kaldofen's own
 // number rules. The C library's scanf and strtof are not used: they accept
 // other forms (inf, nan, hexadecimal, a locale's decimal comma) and round

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What POSIX systems and Windows do differently for a run: the words of
 // the command line, the open, identity, lock and 64-bit positions of the
 // model file, its file-size limit, and the stretch of the run that no

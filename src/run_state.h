@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one run state of kaldofen, shared by run control and the model file
 // code, and the one way a run ends early.
 #pragma once

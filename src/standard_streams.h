@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three standard streams of a run: kept on real descriptors so that the
 // model file can never land on one, and the standard output checked.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The argument phase: words into factors, rejected words, and the faults
 // that end a run at a word. Factor bits were worked out outside this code
 // (exact rationals: width / extent rounded to 64 bits, then to 24).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact extended-precision steps against the x87 hardware, where long
 // double is the x87 format: strtold for the decimal value, long double
 // subtraction and division for the extent and the quotient, and the

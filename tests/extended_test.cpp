@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact extended-precision steps, as tables of constructed cases whose
 // results were worked out with exact rationals (Python fractions): exact
 // 64-bit ties of the decimal value, quotients of exactly 64 bits, and the

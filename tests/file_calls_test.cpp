@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every call on the model file failed in turn, in-process, on every
 // platform: whole runs with the Nth call refused. Each such run must end
 // with status 1 after a prefix of the normal output and the message of

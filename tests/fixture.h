@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test fixtures: a writer of model files byte by byte, temporary files, and
 // black-box runs of the built program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "in_process.h"
 
 static void throwing_hook(int status) { throw RunEnded{status}; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-process runs of kaldofen's phases: the end of a run becomes an
 // exception that carries the status, so a test can go on after it.
 #pragma once

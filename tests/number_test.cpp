@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The argument reader, "%c%c=%f" with kaldofen's number rules, as one table
 // of words and the bits they must give. The expected bits were worked out
 // outside this code: by hand for the plain cases, and with exact rational

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Black-box runs of the report: a file name alone, the run frame around it,
 // and the files it refuses. Every run also checks that the file's bytes
 // stayed as they were.

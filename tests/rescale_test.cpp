@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Black-box runs of the rescale: every coordinate against products formed
 // here (a float product is exact in double, so rounding that to float is
 // the one correct rounding), every other byte against the file as written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs that are not alone: other runs and scripts holding locks on the
 // same file, signals, a file-size limit, trailing bytes past 2 and 4 GiB,
 // and names and words outside ASCII. A run either ends with status 0 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Black-box runs with a standard stream closed, refusing writes, or opened
 // on the model file itself. The program's texts must never go into the
 // model file, and a report whose output is lost is no success.

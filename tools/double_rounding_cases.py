@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Finds argument words and bound cases where the 64-bit extended step gives
 another float than a binary128 step (113 bits) or an exact one, using exact
 rational arithmetic only (fractions), and prints them with the bits that

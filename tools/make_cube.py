@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes examples/cube.bin: a cube of side 2 centred on the origin.
 
 Six polygon records (kaldofen never reads them; here each holds its four

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the fuzzers' seed corpora under fuzz/corpus/.
 
 number/: argument words, one per file. run/: a word count byte, the words

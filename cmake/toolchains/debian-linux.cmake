@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the cross builds for Linux share: Debian's toolchain for the triple
 # KALDOFEN_TRIPLE, its target root for libraries and headers, and static
 # linking, so that the program runs without the target's libraries (under

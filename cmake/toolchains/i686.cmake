@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 32-bit x86 Linux (x87 arithmetic, FLT_EVAL_METHOD 2). The
 # kernel runs the result directly: linked statically, it needs no 32-bit
 # libraries on the machine.

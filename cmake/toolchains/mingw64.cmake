@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's MinGW-w64 toolchain (the
 # POSIX-threads flavour, which GoogleTest builds with); the tests run under
 # Wine. Linked statically, so no MinGW DLL has to be found at run time.

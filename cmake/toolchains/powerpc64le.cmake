@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for powerpc64le Linux; the tests run under user-mode emulation
 # (qemu-user-static), nothing registered system-wide.
 set(CMAKE_SYSTEM_PROCESSOR powerpc64le)

@@ -1,0 +1,25 @@
+# SPDX-License-Identifier: MIT
+# Every source file of the project names its licence in its first lines:
+#   cmake -DROOT=<source dir> -P cmake/check_licence_lines.cmake
+# Fails, naming them, when any file under src, tests, fuzz, tools, bench,
+# cmake or packaging's scripts lacks an SPDX-License-Identifier line in
+# its first three lines.
+file(GLOB_RECURSE sources RELATIVE ${ROOT}
+  ${ROOT}/src/* ${ROOT}/tests/* ${ROOT}/fuzz/*.cpp ${ROOT}/fuzz/CMakeLists.txt
+  ${ROOT}/tools/* ${ROOT}/bench/* ${ROOT}/cmake/* ${ROOT}/packaging/*.cmake)
+list(FILTER sources EXCLUDE REGEX "(__pycache__/|\\.pyc$)")
+list(APPEND sources CMakeLists.txt .ci/run kaldofen.1)
+set(missing)
+foreach(f ${sources})
+  file(STRINGS ${ROOT}/${f} head LIMIT_COUNT 3)
+  string(FIND "${head}" "SPDX-License-Identifier: MIT" at)
+  if(at EQUAL -1)
+    list(APPEND missing ${f})
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing "\n  " names)
+  message(FATAL_ERROR "no SPDX-License-Identifier line in:\n  ${names}")
+endif()
+list(LENGTH sources n)
+message(STATUS "licence lines: ${n} files, all named")
