@@ -87,6 +87,12 @@ TEST(Factors, Accumulation)
         {{"BX=9167.6064453125"}, {float_of(0x315a8985), float_of(0x47662d61), 0, 1, 0, 1}, 0x3e1f5058, one, one},  // 0x3e1f5059
         {{"BX=227431200"}, {float_of(0x34d2067e), float_of(0x4ae3c47f), 0, 1, 0, 1}, 0x41f3c7b4, one, one}, // 0x41f3c7b3
         {{"BX=646555.375"}, {float_of(0xba3ab64b), float_of(0x4ffe12f1), 0, 1, 0, 1}, 0x389f0c0a, one, one}, // 0x389f0c09
+        // The same for double steps (53 bits): the neighbour in the comment is
+        // what an extent and a quotient formed in double give. Found with
+        // the same construction as above, checked with x87 long double.
+        {{"BX=682441.25"}, {float_of(0xb7811dae), float_of(0x4d2d7c51), 0, 1, 0, 1}, 0x3b75db48, one, one},  // 0x3b75db49
+        {{"BX=211136.3125"}, {float_of(0xb140beb8), float_of(0x4757fcc1), 0, 1, 0, 1}, 0x40746294, one, one}, // 0x40746295
+        {{"BX=715653.625"}, {float_of(0xb0d19a8d), float_of(0x47301137), 0, 1, 0, 1}, 0x417e0a93, one, one},  // 0x417e0a92
     };
     for (const FactorCase& c : cases) {
         InProcess run;

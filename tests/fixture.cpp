@@ -5,6 +5,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -18,6 +19,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -387,6 +389,19 @@ StartedRun start_kaldofen(const std::vector<std::string>& args, const std::strin
     return run;
 }
 
+// The result of a run that has ended with this wait status.
+static RunResult collect(StartedRun& run, int wstatus)
+{
+    RunResult r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    if (r.status == 126 || r.status == 127)
+        throw std::runtime_error("the program could not be started as the case wants");
+    r.out = run.out->contents();
+    r.err = run.err->contents();
+    return r;
+}
+
 RunResult finish_run(StartedRun& run)
 {
     int wstatus = 0;
@@ -396,14 +411,26 @@ RunResult finish_run(StartedRun& run)
     while (waited < 0 && errno == EINTR);
     if (waited != run.pid)
         throw std::runtime_error("can't wait for the program");
-    RunResult r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
-    if (r.status == 126 || r.status == 127)
-        throw std::runtime_error("the program could not be started as the case wants");
-    r.out = run.out->contents();
-    r.err = run.err->contents();
-    return r;
+    return collect(run, wstatus);
+}
+
+RunResult finish_run_within_a_minute(StartedRun& run)
+{
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int wstatus = 0;
+    for (;;) {
+        pid_t waited = waitpid(run.pid, &wstatus, WNOHANG);
+        if (waited == run.pid)
+            return collect(run, wstatus);
+        if (waited < 0 && errno != EINTR)
+            throw std::runtime_error("can't wait for the program");
+        if (std::chrono::steady_clock::now() > give_up) {
+            kill(run.pid, SIGKILL);
+            waitpid(run.pid, &wstatus, 0);
+            throw std::runtime_error("the run did not end within a minute");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 RunResult run_kaldofen(const std::vector<std::string>& args, const std::string& argv0,

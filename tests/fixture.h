@@ -83,6 +83,9 @@ StartedRun start_kaldofen(const std::vector<std::string>& args, const std::strin
                           Streams streams = Streams::all_open,
                           const std::function<void()>& in_child = {});
 RunResult finish_run(StartedRun& run);
+// The same, but a run that has not ended within a minute (an emulated
+// start can take seconds) is killed and ends the test with a failure.
+RunResult finish_run_within_a_minute(StartedRun& run);
 #endif
 
 // Runs kaldofen on f's file followed by these words.

@@ -268,7 +268,8 @@ TEST(Lock, ReportDoesNotWaitForASharedHolder)
     TempFile f(original);
     int fd = hold_record_lock(f.path, F_RDLCK);
     ASSERT_GE(fd, 0);
-    RunResult r = run_on(f, {});
+    StartedRun run = start_kaldofen({f.path});
+    RunResult r = finish_run_within_a_minute(run);
     close(fd);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, original_report);
@@ -299,7 +300,8 @@ TEST(Lock, RunsUnderFlockOfTheSameFile)
     int fd = open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
-    RunResult r = run_on(f, {"SX=2"});
+    StartedRun run = start_kaldofen({f.path, "SX=2"});
+    RunResult r = finish_run_within_a_minute(run);
     close(fd);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(f.contents(), doubled_x);
