@@ -249,7 +249,7 @@ deb_copyright() {
         grep -qxF 'License: Expat' "$copyright"
 }
 deb_documents_version() {
-    gzip -cd "$deb_root/usr/share/man/man1/kaldofen.1.gz" | head -n 1 | grep -qF "\"kaldofen $version\"" &&
+    gzip -cd "$deb_root/usr/share/man/man1/kaldofen.1.gz" | grep -m 1 "^\.TH" | grep -qF "\"kaldofen $version\"" &&
         gzip -cd "$deb_root/usr/share/doc/kaldofen/changelog.gz" | head -n 1 | grep -qF "kaldofen ($version) "
 }
 check "deb: copyright is machine-readable (DEP-5), MIT (Expat)" deb_copyright
