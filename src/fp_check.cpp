@@ -37,7 +37,8 @@ void fp_fault(const char* kind)
 
 bool fp_is_nan(std::uint32_t bits) { return (bits & fp_magnitude_mask) > fp_infinity_bits; }
 
-bool fp_is_signaling(std::uint32_t bits) { return fp_is_nan(bits) && (bits & fp_quiet_bit) == 0; }
+// A NaN whose quiet bit is clear.
+static bool fp_is_signaling(std::uint32_t bits) { return fp_is_nan(bits) && (bits & fp_quiet_bit) == 0; }
 
 std::uint32_t fp_scale_bits(std::uint32_t a, float b)
 {

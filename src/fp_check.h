@@ -45,9 +45,8 @@ inline float fp_from_bits(std::uint32_t bits)
     return v;
 }
 
-// True for bits of a NaN, and of a NaN whose quiet bit is clear.
+// True for bits of a NaN.
 bool fp_is_nan(std::uint32_t bits);
-bool fp_is_signaling(std::uint32_t bits);
 
 // The bits of a × b rounded once to single precision, for a given by its
 // bits. 0 × infinity is "Domain"; a finite product beyond the single range

@@ -131,8 +131,8 @@ std::uint32_t single_bits(const Digits& d, long exponent)
     return extended_to_single_truncating(fp_decimal(digits_value(d), exponent + d.shift));
 }
 
-} // namespace
-
+// Reads the number at p into *out as the header says; false, leaving *out
+// alone, when there is no number there.
 bool scan_number(const char* p, float* out)
 {
     p = skip_space(p);
@@ -154,6 +154,8 @@ bool scan_number(const char* p, float* out)
     *out = fp_from_bits(bits | (negative ? fp_sign_bit : 0u));
     return true;
 }
+
+} // namespace
 
 int scan_argument(const char* word, ArgWord* out)
 {

@@ -19,7 +19,7 @@ struct ArgWord {
 // is the floating-point fault "Overflow".
 int scan_argument(const char* word, ArgWord* out);
 
-// Reads a number at p: white space (the six bytes " \t\n\v\f\r") skipped;
+// The number after '=': white space (the six bytes " \t\n\v\f\r") skipped;
 // an optional sign; decimal digits with at most one full stop and at least
 // one digit; an optional exponent, where an e or E (and a sign) that no
 // digit follows is exponent 0. Right after an explicit sign, INF and NAN in
@@ -33,6 +33,3 @@ int scan_argument(const char* word, ArgWord* out);
 // 2^128 or more becomes an infinity, [2^127, 2^128) is truncated toward
 // zero, non-zero below 2^-149 becomes a zero of its sign, and the rest
 // rounds to nearest, ties to even.
-//
-// Returns false, leaving *out alone, when there is no number at p.
-bool scan_number(const char* p, float* out);
