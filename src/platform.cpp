@@ -7,10 +7,8 @@
 #include <shellapi.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <cstring>
-
-#include <string>
-#include <vector>
 #else
 #include <cerrno>
 #include <csignal>
@@ -29,32 +27,25 @@ static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
 
 namespace {
 
-// The words of the run as UTF-8, alive for the whole process as argv is;
-// the wide words are kept for opening the file by the exact name given.
-std::vector<std::wstring> wide_words;
-std::vector<std::string> utf8_words;
-std::vector<char*> word_pointers;
+// The words of the run as UTF-8, alive for the whole process as argv is,
+// and the wide words they came from, kept for opening the file by the
+// exact name given. Plain C arrays: the program needs no more of the C++
+// library on Windows than elsewhere.
+wchar_t** wide_words;
+char** utf8_words;
+int word_count;
 
-std::string to_utf8(const wchar_t* w)
+// A word as UTF-8, or null when it can't be converted.
+char* to_utf8(const wchar_t* w)
 {
     int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
     if (n <= 0)
-        return std::string();
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w, -1, &s[0], n, nullptr, nullptr);
-    s.resize(static_cast<std::size_t>(n - 1));
-    return s;
-}
-
-std::wstring from_utf8(const char* s)
-{
-    int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
-    if (n <= 0)
-        return std::wstring();
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s, -1, &w[0], n);
-    w.resize(static_cast<std::size_t>(n - 1));
-    return w;
+        return nullptr;
+    char* s = static_cast<char*>(std::malloc(static_cast<std::size_t>(n)));
+    if (s != nullptr && WideCharToMultiByte(CP_UTF8, 0, w, -1, s, n, nullptr, nullptr) == n)
+        return s;
+    std::free(s);
+    return nullptr;
 }
 
 // Whether the words are the process's own (the C runtime's start-up code
@@ -86,25 +77,41 @@ void take_command_line(int* argc, char*** argv)
     wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
     if (w == nullptr)
         return;   // the narrow words are all there is
-    for (int i = 0; i < n; ++i) {
-        wide_words.emplace_back(w[i]);
-        utf8_words.push_back(to_utf8(w[i]));
+    char** words = static_cast<char**>(std::calloc(static_cast<std::size_t>(n) + 1, sizeof(char*)));
+    for (int i = 0; words != nullptr && i < n; ++i)
+        if ((words[i] = to_utf8(w[i])) == nullptr) {
+            // Half the words would be worse than the narrow ones.
+            for (int j = 0; j < i; ++j)
+                std::free(words[j]);
+            std::free(words);
+            words = nullptr;
+        }
+    if (words == nullptr) {
+        LocalFree(w);
+        return;
     }
-    LocalFree(w);
-    for (std::string& s : utf8_words)
-        word_pointers.push_back(&s[0]);
-    word_pointers.push_back(nullptr);
+    wide_words = w;   // never freed: the words live as long as the process
+    utf8_words = words;
+    word_count = n;
     *argc = n;
-    *argv = word_pointers.data();
+    *argv = words;
 }
 
 std::FILE* open_for_update(const char* name)
 {
     // The file name as typed, not as converted there and back: a name
     // that is no valid UTF-16 must not open a look-alike.
-    if (word_pointers.size() > 2 && name == word_pointers[1])
-        return _wfopen(wide_words[1].c_str(), L"rb+");
-    return _wfopen(from_utf8(name).c_str(), L"rb+");
+    if (word_count > 1 && name == utf8_words[1])
+        return _wfopen(wide_words[1], L"rb+");
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+    if (n <= 0)
+        return nullptr;   // no valid UTF-8: no file has that name
+    wchar_t* w = static_cast<wchar_t*>(std::malloc(static_cast<std::size_t>(n) * sizeof(wchar_t)));
+    std::FILE* fh = nullptr;
+    if (w != nullptr && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, w, n) == n)
+        fh = _wfopen(w, L"rb+");
+    std::free(w);
+    return fh;
 }
 
 int is_same_file(std::FILE* fh, int fd)
