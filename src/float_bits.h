@@ -6,6 +6,17 @@
 
 #include <cstdint>
 
+// Every unit that computes with floats includes this header, so a build
+// that gives up IEEE 754 arithmetic for any of them stops here: fast-math
+// and its parts drop the NaN and infinity checks, fold away the sign of
+// zero or round a quotient twice, and the rules keep all of those. GCC
+// says so through __GCC_IEC_559 for each such flag; Clang only for the
+// two whole ones, and the configure step refuses the rest by name.
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__) ||                 \
+    (defined(__GCC_IEC_559) && __GCC_IEC_559 == 0)
+#error "kaldofen must not be built with -ffast-math, -Ofast or any flag that gives up IEEE 754 arithmetic"
+#endif
+
 inline constexpr std::uint32_t fp_sign_bit = 0x80000000u;
 inline constexpr std::uint32_t fp_magnitude_mask = 0x7fffffffu;
 // The biased exponent's field and the fraction below it.

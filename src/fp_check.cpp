@@ -4,6 +4,10 @@
 #include <cassert>
 #include <cfloat>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #include "console_text.h"
 #include "run_state.h"
 
@@ -17,18 +21,28 @@ static_assert(FLT_MANT_DIG == 24 && FLT_MAX_EXP == 128 && FLT_RADIX == 2,
 static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1 || FLT_EVAL_METHOD == 2,
               "float products must be evaluated in float, double or x87 extended precision");
 
-// Fast-math builds drop the NaN and infinity checks below and may flush
-// denormals, which the rules keep.
-#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
-#error "kaldofen must not be built with -ffast-math, -Ofast or -ffinite-math-only"
-#endif
-
 namespace {
 
 bool is_infinite(std::uint32_t bits) { return (bits & fp_magnitude_mask) == fp_infinity_bits; }
 bool is_zero(std::uint32_t bits) { return (bits & fp_magnitude_mask) == 0; }
 
 } // namespace
+
+void fp_policy_in_force()
+{
+    // Linking with -ffast-math, -Ofast or -mdaz-ftz adds start-up code
+    // that sets these modes before main, whatever the units were compiled
+    // with; fesetenv(FE_DFL_ENV) leaves them as they are.
+#if defined(__SSE__) || defined(__x86_64__)
+    const unsigned flush_to_zero = 0x8000, denormals_are_zero = 0x0040;
+    _mm_setcsr(_mm_getcsr() & ~(flush_to_zero | denormals_are_zero));
+#elif defined(__aarch64__)
+    const std::uint64_t flush_to_zero = std::uint64_t{1} << 24;
+    std::uint64_t fpcr;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr & ~flush_to_zero));
+#endif
+}
 
 void fp_fault(const char* kind)
 {

@@ -29,6 +29,11 @@
 #include "float_bits.h"
 #include "run_state.h"   // AxisSummary
 
+// Puts the policy's arithmetic in force for the process: denormal
+// operands and results are kept, never flushed to zero (the modes SSE and
+// AArch64 have for that are cleared). Called first thing in a run.
+void fp_policy_in_force();
+
 [[noreturn]] void fp_fault(const char* kind);
 
 inline std::uint32_t fp_bits(const float& v)
