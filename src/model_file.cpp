@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "bounds_scan.h"
 #include "console_text.h"
@@ -211,12 +209,12 @@ void scale_plain(int n)
 void format_bound(char* out, std::size_t size, const float& v)
 {
     const std::uint32_t bits = fp_bits(v);
-    const char* sign = (bits & fp_sign_bit) != 0 ? "-" : "+";
+    const bool negative = (bits & fp_sign_bit) != 0;
     int n;
     if ((bits & fp_magnitude_mask) == fp_infinity_bits)
-        n = std::snprintf(out, size, text::bound_special, *sign == '-' ? "-INF" : "+INF");
+        n = std::snprintf(out, size, text::bound_special, negative ? "-INF" : "+INF");
     else if ((bits & fp_magnitude_mask) > fp_infinity_bits)
-        n = std::snprintf(out, size, text::bound_special, *sign == '-' ? "-NAN" : "+NAN");
+        n = std::snprintf(out, size, text::bound_special, negative ? "-NAN" : "+NAN");
     else
         n = std::snprintf(out, size, text::bound_format, static_cast<double>(v));
     assert(n > 0 && static_cast<std::size_t>(n) < size && "a bound's text fits its buffer");
@@ -245,9 +243,10 @@ void open_model()
     // stream buffer of its own, each chunk is one read or one write.
     if (fails("setvbuf") || std::setvbuf(RS.FH, nullptr, _IONBF, 0) != 0)
         cant_read();
-    if (fails("fstat"))
+    bool out_is_model, err_is_model;
+    if (fails("fstat") || !standard_streams_on(RS.FH, &out_is_model, &err_is_model))
         cant_read();
-    refuse_standard_stream_on(RS.FH);
+    refuse_standard_streams_on_model(out_is_model, err_is_model);
     // Two runs on one file at once would each scale what the other has
     // half written, and a report beside a rescale would mix old and new
     // points: a report waits for any rescale, a rescale for everyone.

@@ -27,7 +27,7 @@ inline constexpr int header_size = 4;
 // Opens argv[1] as an existing file for binary update into RS.FH. A file
 // that can be read but not written is refused: "can't open", status 1.
 // A standard output or error that is the file itself ends the run (see
-// refuse_standard_stream_on). Then the run takes its lock on the file,
+// refuse_standard_streams_on_model). Then the run takes its lock on the file,
 // waiting for other runs and scripts: shared for a report, exclusive for
 // a rescale.
 void open_model();

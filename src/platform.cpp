@@ -114,16 +114,21 @@ std::FILE* open_for_update(const char* name)
     return fh;
 }
 
-int is_same_file(std::FILE* fh, int fd)
+bool standard_streams_on(std::FILE* fh, bool* out, bool* err)
 {
-    BY_HANDLE_FILE_INFORMATION a, b;
-    if (!GetFileInformationByHandle(handle_of(_fileno(fh)), &a))
-        return -1;
-    HANDLE other = handle_of(fd);
-    if (other == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(other, &b))
-        return 0;   // a console, a pipe, the null device: not the model file
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+    BY_HANDLE_FILE_INFORMATION model;
+    if (!GetFileInformationByHandle(handle_of(_fileno(fh)), &model))
+        return false;
+    bool* is_model[] = {out, err};
+    for (int fd = 1; fd <= 2; ++fd) {
+        BY_HANDLE_FILE_INFORMATION other;
+        HANDLE h = handle_of(fd);
+        // A console, a pipe, the null device: not the model file.
+        *is_model[fd - 1] = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &other) &&
+                            other.dwVolumeSerialNumber == model.dwVolumeSerialNumber &&
+                            other.nFileIndexHigh == model.nFileIndexHigh && other.nFileIndexLow == model.nFileIndexLow;
+    }
+    return true;
 }
 
 bool lock_whole_file(std::FILE* fh, bool exclusive)
@@ -172,14 +177,17 @@ void take_command_line(int*, char***) {}
 
 std::FILE* open_for_update(const char* name) { return std::fopen(name, "rb+"); }
 
-int is_same_file(std::FILE* fh, int fd)
+bool standard_streams_on(std::FILE* fh, bool* out, bool* err)
 {
-    struct stat a, b;
-    if (fstat(fileno(fh), &a) != 0)
-        return -1;
-    if (fstat(fd, &b) != 0)
-        return 0;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat model;
+    if (fstat(fileno(fh), &model) != 0)
+        return false;
+    bool* is_model[] = {out, err};
+    for (int fd = 1; fd <= 2; ++fd) {
+        struct stat other;
+        *is_model[fd - 1] = fstat(fd, &other) == 0 && other.st_dev == model.st_dev && other.st_ino == model.st_ino;
+    }
+    return true;
 }
 
 bool lock_whole_file(std::FILE* fh, bool exclusive)
@@ -213,8 +221,8 @@ std::int64_t file_position(std::FILE* fh) { return ftello(fh); }
 
 void ignore_file_size_signal()
 {
-    // Cannot fail for a signal the system has; shield_writing_pass checks
-    // it again where it matters.
+    // Fails only for a signal the system does not have, and every POSIX
+    // system has this one.
     (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
@@ -232,8 +240,7 @@ bool shield_writing_pass()
     if (sigemptyset(&held) != 0 || sigaddset(&held, SIGINT) != 0 || sigaddset(&held, SIGTERM) != 0 ||
         sigaddset(&held, SIGHUP) != 0 || sigaddset(&held, SIGQUIT) != 0)
         return false;
-    return sigprocmask(SIG_BLOCK, &held, nullptr) == 0 && std::signal(SIGPIPE, SIG_IGN) != SIG_ERR &&
-           std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+    return sigprocmask(SIG_BLOCK, &held, nullptr) == 0 && std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 }
 
 #endif

@@ -19,10 +19,11 @@ void take_command_line(int* argc, char*** argv);
 // Opens the existing file with the UTF-8 name for binary update ("rb+").
 std::FILE* open_for_update(const char* name);
 
-// Whether standard descriptor fd (1 or 2) is the open file fh itself: the
-// same device and inode (on Windows the same volume serial number and file
-// index). Returns -1 when fh's identity can't be read, 0 or 1 otherwise.
-int is_same_file(std::FILE* fh, int fd);
+// Whether the standard output (*out) and the standard error (*err) are
+// the open file fh itself: the same device and inode (on Windows the same
+// volume serial number and file index). False when fh's own identity
+// can't be read.
+bool standard_streams_on(std::FILE* fh, bool* out, bool* err);
 
 // Takes a whole-file record lock on fh, waiting for it: shared for a run
 // that only reads, exclusive for one that writes, held until fh is closed.
@@ -49,6 +50,6 @@ bool within_file_size_limit(std::int64_t end);
 // From just before the first write of the model file until the process
 // exits: SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back and SIGPIPE is
 // ignored (Ctrl-C and Ctrl-Break on Windows), so that a run that has begun
-// to write always finishes the point block and closes the file (SIGXFSZ
-// stays ignored). False when the system refused any of it.
+// to write always finishes the point block and closes the file. False
+// when the system refused any of it.
 bool shield_writing_pass();

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "console_text.h"
-#include "platform.h"
 #include "run_state.h"
 
 #ifdef _WIN32
@@ -73,14 +72,11 @@ void keep_standard_descriptors()
     }
 }
 
-void refuse_standard_stream_on(std::FILE* fh)
+void refuse_standard_streams_on_model(bool out_is_model, bool err_is_model)
 {
-    int out = is_same_file(fh, 1), err = is_same_file(fh, 2);
-    if (out < 0 || err < 0)
-        end_run(1, stdout, text::cant_read, RS.argv[1]);
-    if (err == 1)
+    if (err_is_model)
         end_run(1, nullptr, nullptr);
-    if (out == 1)
+    if (out_is_model)
         end_run(1, stderr, text::cant_write_stdout);
 }
 

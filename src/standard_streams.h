@@ -18,10 +18,10 @@ void keep_standard_descriptors();
 void unbuffer_standard_output();
 
 // Ends the run with status 1 when the standard output or the standard
-// error is the model file fh itself (a redirection such as 1<>model.bin):
+// error is the model file itself (a redirection such as 1<>model.bin):
 // any text would be written into the file. The refusal is said on the
 // standard error, unless that is the file too; then nothing is said.
-void refuse_standard_stream_on(std::FILE* fh);
+void refuse_standard_streams_on_model(bool out_is_model, bool err_is_model);
 
 // Ends the run with "can't write standard output" on the standard error
 // and status 1 unless everything printed on the standard output so far
