@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "KALDOFEN.h"
+#include "run_checks.h"
 #include "run_state.h"
 
 namespace {
@@ -53,22 +54,6 @@ std::string read_model()
     return s;
 }
 
-// Whether byte at of a file whose header is the first 4 bytes of before
-// lies in the first 12 bytes of a point record.
-bool in_coordinates(const std::string& before, std::size_t at)
-{
-    if (before.size() < 4)
-        return false;
-    auto u16 = [&](std::size_t i) {
-        return static_cast<std::int16_t>(static_cast<std::uint8_t>(before[i]) |
-                                         static_cast<std::uint8_t>(before[i + 1]) << 8);
-    };
-    long poly = u16(0), points = u16(2);
-    long first = 4 + 60 * poly;
-    long pos = static_cast<long>(at) - first;
-    return poly >= 0 && points >= 0 && pos >= 0 && pos < 24 * points && pos % 24 < 12;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -92,18 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    std::string input(reinterpret_cast<const char*>(data), size);
-    std::size_t at = 1;
+    RunSeed seed = parse_run_seed(std::string(reinterpret_cast<const char*>(data), size));
     std::vector<std::string> words{"kaldofen", model_path};
-    for (int w = data[0] % 5; w > 0 && at <= input.size(); --w) {
-        std::size_t end = input.find('\0', at);
-        if (end == std::string::npos)
-            end = input.size();
-        words.push_back(input.substr(at, end - at));
-        at = end + 1;
-    }
-    const std::string before = at < input.size() ? input.substr(at) : std::string();
-    write_model(before);
+    words.insert(words.end(), seed.words.begin(), seed.words.end());
+    write_model(seed.model);
 
     std::vector<char*> argv;
     for (auto& w : words)
@@ -120,16 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fclose(RS.FH);   // an early ending leaves the stream to the process exit
     RS = RunState{};
 
-    const std::string after = read_model();
-    if (status != 0 && status != 1 && status != 255)
+    // The suite's corpus replay says what is wrong with an input kept here.
+    if (!check_run(seed.words, seed.model, status, read_model()).empty())
         std::abort();
-    if (after.size() != before.size())
-        std::abort();
-    if (status != 0 && after != before)
-        std::abort();
-    bool report = words.size() == 2;
-    for (std::size_t i = 0; i < after.size(); ++i)
-        if (after[i] != before[i] && (report || !in_coordinates(before, i)))
-            std::abort();
     return 0;
 }

@@ -115,11 +115,11 @@ TEST_P(EveryFileCall, RefusedWithItsOwnMessage)
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 
+// A row of n points whose last x is last_x.
 std::vector<PointBits> points(int n, float last_x)
 {
-    std::vector<PointBits> v;
-    for (int i = 0; i < n; ++i)
-        v.push_back(point(i + 1 == n ? last_x : 1.5f + static_cast<float>(i), -2.0f, 0.25f));
+    std::vector<PointBits> v = row_of_points(n);
+    v.back().x = bits_of(last_x);
     return v;
 }
 

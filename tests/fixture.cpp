@@ -85,6 +85,14 @@ static char pattern(std::size_t record, std::size_t byte)
     return static_cast<char>((record * 37 + byte * 11 + 0x5a) & 0xff);
 }
 
+std::vector<PointBits> row_of_points(int n, float x_factor)
+{
+    std::vector<PointBits> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(point((1.5f + static_cast<float>(i)) * x_factor, -2.0f, 0.25f));
+    return v;
+}
+
 std::string model_bytes(std::int16_t polycount, std::int16_t pointcount, int polygons,
                         const std::vector<PointBits>& points, std::size_t trailing)
 {

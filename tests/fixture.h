@@ -18,6 +18,11 @@ std::uint32_t bits_of(float v);
 float float_of(std::uint32_t bits);
 PointBits point(float x, float y, float z);
 
+// n points in a row, x = (1.5 + i) × x_factor (exact in float for the
+// sizes the tests use), y = -2, z = 0.25: 6,000 of them fill three chunks
+// of the point block.
+std::vector<PointBits> row_of_points(int n, float x_factor = 1);
+
 // A model file: the little-endian header with the given counts, then
 // `polygons` polygon records and then the point records, then `trailing`
 // bytes. Polygon records, record tails and trailing bytes are filled with a

@@ -165,16 +165,6 @@ TEST(Lock, ReportDoesNotWaitForASharedHolder)
 
 #else
 
-// n points, three chunks of the point block for n = 6000, and the same
-// with every x doubled: x is 1.5 + i (exact in float), y and z small.
-std::vector<PointBits> many_points(int n, float x_factor)
-{
-    std::vector<PointBits> v;
-    for (int i = 0; i < n; ++i)
-        v.push_back(point((1.5f + static_cast<float>(i)) * x_factor, -2.0f, 0.25f));
-    return v;
-}
-
 // ---- locks ----------------------------------------------------------------
 
 // A lock of the test's own on the whole file, as a script takes it with
@@ -367,8 +357,8 @@ class Signal : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(Signal, KilledBeforeTheFirstWriteOrWhollyRescaled)
 {
     const SignalCase& c = GetParam();
-    const std::string before = model_bytes(2, many_points(6000, 1));
-    const std::string after = model_bytes(2, many_points(6000, 2));
+    const std::string before = model_bytes(2, row_of_points(6000, 1));
+    const std::string after = model_bytes(2, row_of_points(6000, 2));
     TempFile f(before);
     int wstatus = run_with_signal(f.path, c.sig, c.at);
     if (c.at == RunPoint::chunk_read) {
@@ -410,8 +400,8 @@ class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(FileSizeLimit, RefusedBeforeTheFirstWriteOrDone)
 {
     const LimitCase& c = GetParam();
-    const std::string before = model_bytes(1, many_points(3000, 1), 1000);
-    const std::string after = model_bytes(1, many_points(3000, 2), 1000);
+    const std::string before = model_bytes(1, row_of_points(3000, 1), 1000);
+    const std::string after = model_bytes(1, row_of_points(3000, 2), 1000);
     const std::int64_t end = 4 + 60 + 24 * 3000;
     const rlim_t limit = static_cast<rlim_t>(end - c.below_end);
     TempFile f(before);
