@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "KALDOFEN.h"
+#include "process_state.h"
 #include "run_checks.h"
 #include "run_state.h"
 
@@ -88,14 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     argv.push_back(nullptr);
     RS = RunState{};
     int status;
-    try {
-        status = kaldofen_main(static_cast<int>(words.size()), argv.data());
-    } catch (const RunEnded& e) {
-        status = e.status & 0xff;
+    {
+        // A rescale holds every signal until its process ends: libFuzzer's
+        // -timeout needs SIGALRM back after the run.
+        ProcessState saved;
+        try {
+            status = kaldofen_main(static_cast<int>(words.size()), argv.data());
+        } catch (const RunEnded& e) {
+            status = e.status & 0xff;
+        }
+        if (RS.FH != nullptr)
+            std::fclose(RS.FH);   // an early ending leaves the stream to the process exit
+        RS = RunState{};
     }
-    if (RS.FH != nullptr)
-        std::fclose(RS.FH);   // an early ending leaves the stream to the process exit
-    RS = RunState{};
 
     // The suite's corpus replay says what is wrong with an input kept here.
     if (!check_run(seed.words, seed.model, status, read_model()).empty())

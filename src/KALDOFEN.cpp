@@ -143,6 +143,7 @@ int _dowildcard = 0;
 
 int main(int argc, char** argv)
 {
+    take_console_interrupts();
     fp_policy_in_force();
     take_command_line(&argc, &argv);
     ignore_file_size_signal();

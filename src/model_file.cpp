@@ -234,7 +234,22 @@ void print_bound_line(const char* format, const float& lo, const float& hi)
 
 void set_file_call_hook(FileCallHook hook) { file_call_hook = hook; }
 
-void open_model()
+namespace {
+
+// The stream the run let go of, when the name it waited on was replaced.
+void let_go()
+{
+    std::FILE* fh = RS.FH;
+    RS.FH = nullptr;
+    bool failed = fails("fclose");   // the stream is closed all the same
+    if (std::fclose(fh) != 0 || failed)
+        cant_read();
+}
+
+// Opens the file the name names and takes its lock. Returns false, with
+// the file let go, when the name no longer names that file once the lock
+// is granted: a script that held the lock replaced it meanwhile.
+bool open_and_lock()
 {
     RS.FH = fails("fopen") ? nullptr : open_for_update(file_name());
     if (RS.FH == nullptr)
@@ -252,6 +267,28 @@ void open_model()
     // points: a report waits for any rescale, a rescale for everyone.
     if (fails("lock") || !lock_whole_file(RS.FH, !report_run()))
         cant_read();
+    switch (fails("stat") ? NameNow::unknown : name_now(RS.FH, file_name())) {
+    case NameNow::same:
+        return true;
+    case NameNow::replaced:
+        let_go();
+        return false;
+    case NameNow::gone:
+        end_run(1, stdout, text::cant_open, file_name());
+    case NameNow::unknown:
+        break;
+    }
+    cant_read();
+}
+
+} // namespace
+
+void open_model()
+{
+    // As often as the name is replaced while the run waits: each time the
+    // new file gets the whole open, its standard-stream check and its lock.
+    while (!open_and_lock()) {
+    }
 }
 
 void get_dimensions()

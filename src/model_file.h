@@ -29,7 +29,9 @@ inline constexpr int header_size = 4;
 // A standard output or error that is the file itself ends the run (see
 // refuse_standard_streams_on_model). Then the run takes its lock on the file,
 // waiting for other runs and scripts: shared for a report, exclusive for
-// a rescale.
+// a rescale. If the name no longer names the locked file then, the run
+// lets it go and opens the name again, as often as it takes; a name that
+// is gone is "can't open".
 void open_model();
 
 // Reads the header into RS.polycount and RS.pointcount and checks it
@@ -55,7 +57,7 @@ void close_model();
 
 // A seam for the tests, on every platform: when set, it is called with
 // the name of each call on the model file ("fopen", "setvbuf", "fstat",
-// "lock", "fseek", "ftell", "fread", "fwrite", "fflush", "fclose") just
+// "lock", "stat", "fseek", "ftell", "fread", "fwrite", "fflush", "fclose") just
 // before it is made, and when it returns true the call fails as if the
 // system had refused it.
 using FileCallHook = bool (*)(const char* call);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What POSIX systems and Windows do differently for a run: the words of
 // the command line, the open, identity, lock and 64-bit positions of the
-// model file, its file-size limit, and the stretch of the run that no
-// signal or console interrupt may cut.
+// model file, its file-size limit, and the interrupts and signals: none
+// may cut the stretch of the run that writes the file.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,24 @@ std::FILE* open_for_update(const char* name);
 
 // Whether the standard output (*out) and the standard error (*err) are
 // the open file fh itself: the same device and inode (on Windows the same
-// volume serial number and file index). False when fh's own identity
-// can't be read.
+// 128-bit file id, and the same volume serial number where both handles
+// have one, or else the same volume serial number and file index). On
+// Windows a stream on a disk file whose identity can't be read counts as
+// the model file: going on could write into it. False when fh's own
+// identity can't be read.
 bool standard_streams_on(std::FILE* fh, bool* out, bool* err);
+
+// Whether the name still names the open file fh, as a run that waited for
+// the lock must ask: a script holding the lock may have replaced the file
+// by a rename over its name (the usual atomic save) or removed the name.
+// The name is looked up as the open did, through links.
+enum class NameNow {
+    same,       // the name names fh
+    replaced,   // the name names another file
+    gone,       // nothing has the name any more
+    unknown,    // the look-up failed
+};
+NameNow name_now(std::FILE* fh, const char* name);
 
 // Takes a whole-file record lock on fh, waiting for it: shared for a run
 // that only reads, exclusive for one that writes, held until fh is closed.
@@ -47,9 +62,25 @@ void ignore_file_size_signal();
 // file-size limit.
 bool within_file_size_limit(std::int64_t end);
 
+// The first thing a run does on Windows: installs the run's console
+// control handler. Until the first write, Ctrl-C, Ctrl-Break and a closed
+// console end the process at once with STATUS_CONTROL_C_EXIT (a failure,
+// the file as it was): the system's default handler, under Wine, would
+// end it with status 0. On POSIX systems it does nothing: before the
+// first write every signal keeps the disposition the run inherited, so
+// Ctrl-C ends a run waiting for a lock at once, and an ignored one stays
+// ignored.
+void take_console_interrupts();
+
 // From just before the first write of the model file until the process
-// exits: SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back and SIGPIPE is
-// ignored (Ctrl-C and Ctrl-Break on Windows), so that a run that has begun
-// to write always finishes the point block and closes the file. False
-// when the system refused any of it.
+// exits, so that a run that has begun to write always finishes the point
+// block and closes the file: every signal that can be held is held (all
+// but SIGKILL and SIGSTOP); a signal then has no effect on the run, and a
+// write to a closed pipe fails as a write. On Windows the console handler
+// then waits for the run to end instead of ending it. False when the
+// system refused it, or the handler could not be installed.
 bool shield_writing_pass();
+
+// For the harnesses that make many runs in one process: removes the
+// console handler a run installed (Windows; nothing elsewhere).
+void release_console_interrupts();

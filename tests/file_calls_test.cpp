@@ -153,7 +153,7 @@ TEST(EveryFileCallReference, RunsAsExpectedWithoutAFault)
     InProcessRun checked = run_in_process(one, {"SX=2"}, 0);
     EXPECT_EQ(checked.status, 0);
     EXPECT_EQ(checked.file, model_bytes(1, {PointBits{0x7fc00000u, bits_of(2.0f), bits_of(-1.0f)}}, 5));
-    EXPECT_EQ(calls, (std::vector<std::string>{"fopen", "setvbuf", "fstat", "lock", "fseek", "ftell", "fseek",
+    EXPECT_EQ(calls, (std::vector<std::string>{"fopen", "setvbuf", "fstat", "lock", "stat", "fseek", "ftell", "fseek",
                                                "fread", "fseek", "fread", "fseek", "fread", "fseek", "fread",
                                                "fseek", "fwrite", "fflush", "fclose"}));
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "process_state.h"
 #include "run_state.h"
 
 struct RunEnded {
@@ -15,12 +16,16 @@ struct RunEnded {
 };
 
 // Installs the throwing hook for the life of the object and resets the
-// run state, closing a model file a test run may have left open.
+// run state, closing a model file a test run may have left open; puts
+// the process's signal state back as it found it.
 struct InProcess {
     InProcess();
     ~InProcess();
     InProcess(const InProcess&) = delete;
     InProcess& operator=(const InProcess&) = delete;
+
+private:
+    ProcessState saved_;
 };
 
 // Calls f and returns the status it ended the run with, or 1000 when it
