@@ -8,8 +8,8 @@ by byte here:
 
 The program's own report is the oracle for the boxes and labels of the
 SVG, its own messages for the refusals, and its rescale for the
-proportions recipe of the README, whose one-liner is run as the README
-prints it.
+proportions recipe of the manual page's examples, whose one-liner is run
+as the page prints it.
 """
 import math
 import os
@@ -23,6 +23,8 @@ import unittest
 import xml.etree.ElementTree as ET
 from fractions import Fraction
 from pathlib import Path
+
+from doc_examples_test import manual_sessions
 
 ROOT = Path(__file__).resolve().parent.parent
 PREVIEW = ROOT / 'tools' / 'preview.py'
@@ -381,14 +383,12 @@ class PlyTest(Scratch):
         self.assertEqual(body, b''.join(coordinate(v) for p in self.POINTS for v in p))
 
 
-def readme_one_liner():
-    """The shell recipe of the README's section on proportions: its one
-    indented line that runs awk."""
-    text = (ROOT / 'README.md').read_text()
-    section = text.split('\n## Keep proportions\n', 1)[1].split('\n## ', 1)[0]
-    lines = [line.strip() for line in section.split('\n') if line.startswith('    ') and 'awk' in line]
+def manual_one_liner():
+    """The shell recipe of the manual page's examples that keeps the
+    proportions: its one command that runs awk over the <= x <= line."""
+    lines = [command for command, _ in manual_sessions() if 'awk' in command]
     if len(lines) != 1 or '<= x <=' not in lines[0]:
-        raise AssertionError('the README shows no one-liner over the <= x <= lines')
+        raise AssertionError('the manual page shows no one-liner over the <= x <= lines')
     return lines[0]
 
 
@@ -426,14 +426,14 @@ class ProportionsTest(Scratch):
 
     def setUp(self):
         super().setUp()
-        # the README's recipe calls the program by its installed name
+        # the recipe calls the program by its installed name
         bindir = self.dir / 'bin'
         bindir.mkdir()
         (bindir / 'kaldofen').symlink_to(Path(PROGRAM).resolve())
         self.path = '%s%s%s' % (bindir, os.pathsep, os.environ['PATH'])
 
     def run_recipe(self, name, width, axis):
-        line = readme_one_liner().replace('<= x <=', '<= %s <=' % axis)
+        line = manual_one_liner().replace('<= x <=', '<= %s <=' % axis)
         env = dict(os.environ, PATH=self.path, F=name, W=width)
         return subprocess.run(['sh', '-c', line], cwd=self.dir, env=env, capture_output=True, text=True)
 

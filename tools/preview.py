@@ -17,7 +17,28 @@
 The file is read with kaldofen's own rules and bounds: a malformed file is
 refused with kaldofen's message (status 1), a file of two or more points
 with a NaN coordinate has no bounds, a file of one point has its
-coordinates as bounds, a file of none has zeros.
+coordinates as bounds, a file of none has zeros. A wrong option gets the
+usage and status 2.
+
+The views are at one scale, and with --before the origin (the red cross)
+stands at the same place in each, so that a rescale shows as what it is,
+about the origin. Where an axis of a view has an infinite or NaN bound the
+view says so instead of drawing ("x extent infinite: cannot draw", "z
+bounds both +INF: cannot draw", "x bound NaN: cannot draw"). Each box
+carries the report's two lines for its axes as its tooltip.
+
+The PLY has the header ply, format ascii 1.0 (or binary_little_endian
+1.0), element vertex N, property float x, y, z, end_header, then the
+points in file order: in ASCII with nine significant digits, which read
+back as the same single-precision value (nan, inf, -inf where the file has
+them); in binary the file's 12 bytes of each point.
+
+--fit prints the SA= word whose factor is the single-precision number
+nearest to W / extent, in nine significant digits, which kaldofen reads
+back as the same factor; the extent is exact, not the report's rounded
+bounds. Where no factor fits (an infinite or NaN bound, a flat axis, one
+point or none, a factor beyond single precision) it says why on the
+standard error, with status 1.
 """
 import argparse
 import math
