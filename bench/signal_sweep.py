@@ -7,10 +7,10 @@ wholly rescaled, or mixed. A mixed file is a broken promise; so is a
 status 0 with the file as it was, or a status other than 0 with the file
 changed.
 
-  bench/signal_sweep.py [--rounds N] [--signals HUP,INT,...] PROGRAM [EMULATOR...]
+  bench/signal_sweep.py [--rounds N] [--signals HUP,INT,...] [--emulator CMD] PROGRAM
 
-PROGRAM is the built kaldofen; EMULATOR, if given, starts it (for
-example qemu-i386-static -L /usr/i686-linux-gnu). The moments are drawn
+PROGRAM is the built kaldofen; CMD, if given, starts it (for example
+--emulator 'qemu-i386-static -L /usr/i686-linux-gnu'). The moments are drawn
 from the time a run takes without a signal, measured first, so that they
 fall before, among and after the writes. A statistical sweep, not a
 test: the suite's signal tests are deterministic. Exits 1 if any file
@@ -70,10 +70,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--rounds', type=int, default=200)
     parser.add_argument('--signals', default=DEFAULT_SIGNALS)
-    parser.add_argument('command', nargs='+', help='PROGRAM [EMULATOR...]')
+    parser.add_argument('--emulator', default='', help='the command that starts PROGRAM')
+    parser.add_argument('program')
     args = parser.parse_args()
-    program, emulator = args.command[0], args.command[1:]
-    command = emulator + [os.path.realpath(program)]
+    command = args.emulator.split() + [os.path.realpath(args.program)]
     names = [n for n in args.signals.split(',') if hasattr(signal, 'SIG' + n)]
     work = tempfile.mkdtemp(prefix='kaldofen-sweep-')
     path = os.path.join(work, 'model.bin')
