@@ -19,6 +19,7 @@ was mixed or any status broke the promise.
 import argparse
 import os
 import random
+import resource
 import shutil
 import signal
 import struct
@@ -38,16 +39,22 @@ def model(scale):
     return out
 
 
-def no_core():
-    import resource
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+def in_child(sig):
+    """No core files, and the signal at its default even where the sweep
+    was started with it ignored (a shell's background job ignores SIGINT
+    and SIGQUIT), so that a run before its first write ends by it."""
+    def set_up():
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        if sig is not None:
+            signal.signal(sig, signal.SIG_DFL)
+    return set_up
 
 
 def run_once(command, path, before, sig, delay):
     with open(path, 'wb') as f:
         f.write(before)
     run = subprocess.Popen(command + [path, 'SX=2'], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, preexec_fn=no_core)
+                           stderr=subprocess.DEVNULL, preexec_fn=in_child(sig))
     if sig is not None:
         time.sleep(delay)
         try:
