@@ -14,10 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "KALDOFEN.h"
 #include "fixture.h"
 #include "in_process.h"
-#include "model_file.h"
+#include "model_file/file.h"
 
 namespace {
 
@@ -39,22 +38,16 @@ InProcessRun run_in_process(const TempFile& f, const std::vector<std::string>& w
 {
     std::vector<std::string> storage{"kaldofen", f.path};
     storage.insert(storage.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
+    Words run_words(storage);
     calls.clear();
     fail_at = fail;
     InProcessRun r;
     {
         InProcess in_process;
         set_file_call_hook(record_and_fail);
-        Captured c = capture_run([&] {
-            if (kaldofen_main(static_cast<int>(storage.size()), argv.data()) == 0)
-                throw RunEnded{0};
-        });
+        Captured c = capture_run([&] { return whole_run(run_words); });
         set_file_call_hook(nullptr);
-        r.status = c.status & 0xff;
+        r.status = c.status;
         r.out = c.out;
         r.err = c.err;
     }   // the run's stream, and with it its lock, is closed here

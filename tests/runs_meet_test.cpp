@@ -29,8 +29,8 @@
 
 #include <gtest/gtest.h>
 
-#include "KALDOFEN.h"
 #include "fixture.h"
+#include "harness.h"
 #include "run_state.h"
 
 namespace {
@@ -370,9 +370,8 @@ int run_with_signal(const std::string& path, int sig, RunPoint at)
         RS = RunState{};
         set_run_end_hook(nullptr);
         set_run_point_hook(raise_once);
-        std::string program = "kaldofen", file = path, word = "SX=2";
-        char* argv[] = {&program[0], &file[0], &word[0], nullptr};
-        _exit(kaldofen_main(3, argv));
+        Words words({"kaldofen", path, "SX=2"});
+        _exit(start_run(words));
     }
     int wstatus = 0;
     if (pid < 0 || waitpid(pid, &wstatus, WUNTRACED) != pid) {
