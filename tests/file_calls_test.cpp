@@ -121,11 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // a report, and a rescale in one pass that writes as it goes, over
         // three chunks of the point block
-        CallCase{"report", model_bytes(2, points(6000, 7.0f), 5), {}},
-        CallCase{"rescale_one_pass", model_bytes(2, points(6000, 7.0f), 5), {"SA=2"}},
+        CallCase{"report", model_bytes(2, points(three_chunks, 7.0f), 5), {}},
+        CallCase{"rescale_one_pass", model_bytes(2, points(three_chunks, 7.0f), 5), {"SA=2"}},
         // an infinity met by a factor 0: the pass that writes nothing finds
         // the fault in the last chunk, "Domain"
-        CallCase{"fault_finding_pass", model_bytes(2, points(6000, inf), 5), {"SX=0"}},
+        CallCase{"fault_finding_pass", model_bytes(2, points(three_chunks, inf), 5), {"SX=0"}},
         // a quiet NaN in a file of one point: the pass that writes nothing
         // finds no fault, then the checked pass writes
         CallCase{"one_point_checked_passes",
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 // runs do when no call fails.
 TEST(EveryFileCallReference, RunsAsExpectedWithoutAFault)
 {
-    TempFile f(model_bytes(2, points(6000, inf), 5));
+    TempFile f(model_bytes(2, points(three_chunks, inf), 5));
     InProcessRun fault = run_in_process(f, {"SX=0"}, 0);
     EXPECT_EQ(fault.status, 1);
     EXPECT_EQ(fault.err, "Floating point error: Domain.\n");
