@@ -39,11 +39,9 @@ inline std::size_t model_length(std::int16_t polycount, std::int16_t pointcount)
     return record_at(polycount, static_cast<std::size_t>(pointcount));
 }
 
-// Whether byte `at` of the file lies in the coordinates of one of its point
-// records, as its header has them (no byte does for a file without a
-// header or with a negative count). Inline, as the layout above, for the
-// run fuzz target's checks, which have none of the rest of the fixture.
-inline bool in_coordinates(const std::string& file, std::size_t at)
+// The two counts of a file's header, or false for a file too short to
+// have one.
+inline bool counts_in(const std::string& file, std::int16_t* polycount, std::int16_t* pointcount)
 {
     if (file.size() < by_hand::header)
         return false;
@@ -51,8 +49,20 @@ inline bool in_coordinates(const std::string& file, std::size_t at)
         return static_cast<std::int16_t>(static_cast<unsigned char>(file[i]) |
                                          static_cast<unsigned char>(file[i + 1]) << 8);
     };
-    std::int16_t polygons = count(0), points = count(2);
-    if (polygons < 0 || points < 0 || at < record_at(polygons, 0) || at >= model_length(polygons, points))
+    *polycount = count(0);
+    *pointcount = count(2);
+    return true;
+}
+
+// Whether byte `at` of the file lies in the coordinates of one of its point
+// records, as its header has them (no byte does for a file without a
+// header or with a negative count). Inline, as the layout above, for the
+// run fuzz target's checks, which have none of the rest of the fixture.
+inline bool in_coordinates(const std::string& file, std::size_t at)
+{
+    std::int16_t polygons, points;
+    if (!counts_in(file, &polygons, &points) || polygons < 0 || points < 0 || at < record_at(polygons, 0) ||
+        at >= model_length(polygons, points))
         return false;
     return (at - record_at(polygons, 0)) % by_hand::point_record < by_hand::coordinates;
 }

@@ -37,10 +37,8 @@ inline std::int16_t header_count(const unsigned char* at)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | at[1] << 8));
 }
 
-// Where point record i starts: polycount × 60 + i × 24 + 4, both counts
-// widened with their sign to 32 bits. No count of a header (at most
-// 32,767 each) takes it past 2^31, so it is never negative for counts
-// that are not.
+// Where point record i starts, by the rule above. No count of a header
+// (at most 32,767 each) takes it past 2^31.
 inline std::int32_t point_position(std::int16_t polycount, std::int32_t i)
 {
     assert(polycount >= 0 && i >= 0 && "a header with a negative count is refused before any position");
