@@ -35,13 +35,20 @@ bool fails(const char* call) { return file_call_hook != nullptr && file_call_hoo
     end_run(1, stdout, text::cant_read, file_name());
 }
 
-// The stream the run let go of, when the name it waited on was replaced.
-void let_go()
+// Closes RS.FH, which is gone afterwards either way; false when the close
+// failed.
+bool close_stream()
 {
     std::FILE* fh = RS.FH;
     RS.FH = nullptr;
     bool failed = fails("fclose");   // the stream is closed all the same
-    if (std::fclose(fh) != 0 || failed)
+    return std::fclose(fh) == 0 && !failed;
+}
+
+// The stream the run let go of, when the name it waited on was replaced.
+void let_go()
+{
+    if (!close_stream())
         cant_read();
 }
 
@@ -151,9 +158,6 @@ void begin_writing()
 
 void close_model()
 {
-    std::FILE* fh = RS.FH;
-    RS.FH = nullptr;
-    bool failed = fails("fclose");   // the stream is closed all the same
-    if (std::fclose(fh) != 0 || failed)
+    if (!close_stream())
         cant_write();
 }

@@ -11,18 +11,19 @@
 
 namespace {
 
-// The products of each chunk checked one by one in record order, x before
-// y before z: the first fault ends the run.
-class CheckedScale : public ChunkWork {
+// The products of each chunk, x, y and z of each record by their factors,
+// formed by `product`: in record order, x before y before z, so that with
+// the checked product the first fault ends the run.
+template <std::uint32_t (*product)(std::uint32_t, float)> class Scale : public ChunkWork {
 public:
-    CheckedScale(float x, float y, float z) : fx_(x), fy_(y), fz_(z) {}
+    Scale(float x, float y, float z) : fx_(x), fy_(y), fz_(z) {}
 
     void take(std::uint32_t* words, int n) override
     {
         for (int i = 0; i < n * words_per_record; i += words_per_record) {
-            words[i] = fp_scale_bits(words[i], fx_);
-            words[i + 1] = fp_scale_bits(words[i + 1], fy_);
-            words[i + 2] = fp_scale_bits(words[i + 2], fz_);
+            words[i] = product(words[i], fx_);
+            words[i + 1] = product(words[i + 1], fy_);
+            words[i + 2] = product(words[i + 2], fz_);
         }
     }
 
@@ -30,23 +31,10 @@ private:
     const float fx_, fy_, fz_;
 };
 
-// The products of each chunk when every one is plain (fp_scale_is_plain).
-class PlainScale : public ChunkWork {
-public:
-    PlainScale(float x, float y, float z) : fx_(x), fy_(y), fz_(z) {}
-
-    void take(std::uint32_t* words, int n) override
-    {
-        for (int i = 0; i < n * words_per_record; i += words_per_record) {
-            words[i] = fp_plain_product(words[i], fx_);
-            words[i + 1] = fp_plain_product(words[i + 1], fy_);
-            words[i + 2] = fp_plain_product(words[i + 2], fz_);
-        }
-    }
-
-private:
-    const float fx_, fy_, fz_;
-};
+// Each product checked.
+using CheckedScale = Scale<fp_scale_bits>;
+// Each product when every one is plain (fp_scale_is_plain).
+using PlainScale = Scale<fp_plain_product>;
 
 } // namespace
 
