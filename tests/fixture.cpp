@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "unprivileged.h"
 
 #if !defined(KALDOFEN_BINARY) || !defined(KALDOFEN_EMULATOR)
@@ -379,11 +380,8 @@ StartedRun start_kaldofen(const std::vector<std::string>& args, const std::strin
     int err_fd = open(run.err->path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out_fd < 0 || err_fd < 0)
         throw std::runtime_error("can't open the output files");
-    std::vector<std::string> words = command_words(args, argv0);
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    Words words(command_words(args, argv0));
+    char** argv = words.argv();
     std::string model = args.empty() ? std::string() : args[0];
     bool emulated = KALDOFEN_EMULATOR[0] != '\0';
     std::fflush(nullptr);   // nothing of the test's own output is written twice
@@ -392,11 +390,11 @@ StartedRun start_kaldofen(const std::vector<std::string>& args, const std::strin
         set_up_streams(streams, out_fd, err_fd, model.c_str());
         if (in_child)
             in_child();
-        exec_unprivileged_if_asked(argv.data(), emulated);
+        exec_unprivileged_if_asked(argv, emulated);
         if (emulated)
-            execvp(argv[0], argv.data());
+            execvp(argv[0], argv);
         else
-            execv(KALDOFEN_BINARY, argv.data());
+            execv(KALDOFEN_BINARY, argv);
         _exit(127);
     }
     close(out_fd);
