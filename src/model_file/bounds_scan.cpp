@@ -116,10 +116,10 @@ std::uint32_t finite_max_in_chunk(const std::uint32_t* words, int a, int n, std:
 
 // The scan of one file, handed each chunk in record order: its working
 // values for each axis, and the summaries, which it keeps in RS.
-class BoundsScan : public ChunkWork {
+class BoundsScan {
 public:
     BoundsScan();
-    void take(std::uint32_t* words, int n) override;
+    void take(std::uint32_t* words, int n);
     void finish();
 
 private:
@@ -224,6 +224,6 @@ void get_dimensions()
     read_header();
     BoundsScan scan;
     if (RS.pointcount > 0)
-        each_chunk(scan, Pass::read_only);
+        each_chunk(work_of(scan), Pass::read_only);
     scan.finish();
 }

@@ -52,7 +52,7 @@ void write_chunk_back(int n)
 
 } // namespace
 
-void each_chunk(ChunkWork& work, Pass pass)
+void each_chunk(ChunkWork work, Pass pass)
 {
     assert(RS.FH != nullptr && RS.pointcount >= 0);
     seek_model(point_position(RS.polycount, 0), SEEK_SET);
@@ -61,7 +61,7 @@ void each_chunk(ChunkWork& work, Pass pass)
         read_model(chunk_as_bytes(), bytes_of_records(n));
         swap_coordinates(n);
         run_point(RunPoint::chunk_read);
-        work.take(chunk, n);
+        work.take(work.object, chunk, n);
         if (pass == Pass::write_back)
             write_chunk_back(n);
     }

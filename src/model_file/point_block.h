@@ -22,14 +22,19 @@ inline constexpr int chunk_records = chunk_bytes / point_record_size;
 
 static_assert(chunk_records >= 2, "the scan takes records in pairs");
 
-// What a pass does with each chunk: n records, 1 ≤ n ≤ chunk_records.
-class ChunkWork {
-public:
-    virtual void take(std::uint32_t* words, int n) = 0;
-
-protected:
-    ~ChunkWork() = default;
+// What a pass does with each chunk: n records, 1 ≤ n ≤ chunk_records,
+// handed to the take(words, n) of the object the work is made of. A
+// function and the object, not a virtual call: the program links no C++
+// run-time library (no type information), and starts the faster for it.
+struct ChunkWork {
+    void (*take)(void* object, std::uint32_t* words, int n);
+    void* object;
 };
+
+template <typename T> ChunkWork work_of(T& object)
+{
+    return {[](void* o, std::uint32_t* words, int n) { static_cast<T*>(o)->take(words, n); }, &object};
+}
 
 enum class Pass { read_only, write_back };
 
@@ -37,4 +42,4 @@ enum class Pass { read_only, write_back };
 // read_header has found to lie within the file. The first chunk written
 // back marks the start of writing (begin_writing). After each read and
 // each write the run point seam is called (run_state.h).
-void each_chunk(ChunkWork& work, Pass pass);
+void each_chunk(ChunkWork work, Pass pass);

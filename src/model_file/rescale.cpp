@@ -14,11 +14,11 @@ namespace {
 // The products of each chunk, x, y and z of each record by their factors,
 // formed by `product`: in record order, x before y before z, so that with
 // the checked product the first fault ends the run.
-template <std::uint32_t (*product)(std::uint32_t, float)> class Scale : public ChunkWork {
+template <std::uint32_t (*product)(std::uint32_t, float)> class Scale {
 public:
     Scale(float x, float y, float z) : fx_(x), fy_(y), fz_(z) {}
 
-    void take(std::uint32_t* words, int n) override
+    void take(std::uint32_t* words, int n)
     {
         for (int i = 0; i < n * words_per_record; i += words_per_record) {
             words[i] = product(words[i], fx_);
@@ -51,10 +51,10 @@ void rescale_points()
                  fp_scale_is_plain(RS.zSummary, RS.zScale);
     if (plain) {
         PlainScale scale(RS.xScale, RS.yScale, RS.zScale);
-        each_chunk(scale, Pass::write_back);
+        each_chunk(work_of(scale), Pass::write_back);
         return;
     }
     CheckedScale scale(RS.xScale, RS.yScale, RS.zScale);
-    each_chunk(scale, Pass::read_only);
-    each_chunk(scale, Pass::write_back);
+    each_chunk(work_of(scale), Pass::read_only);
+    each_chunk(work_of(scale), Pass::write_back);
 }
