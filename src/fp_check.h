@@ -27,7 +27,7 @@
 
 #include "extended.h"
 #include "float_bits.h"
-#include "run_state.h"   // AxisSummary
+#include "model_file/bounds_scan.h"   // AxisSummary
 
 // Puts the policy's arithmetic in force for the process, whatever start-up
 // code set before main: round to nearest, every exception masked, denormal

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform.h"
 
+#include <cassert>
+
 #ifdef _WIN32
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,12 @@ static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
 #endif
 
 #ifdef _WIN32
+
+// The words reach the program as they were given: MinGW's start-up code
+// would otherwise expand wildcards in them, as no POSIX program sees.
+extern "C" {
+int _dowildcard = 0;
+}
 
 namespace {
 
@@ -47,18 +55,6 @@ char* to_utf8(const wchar_t* w)
         return s;
     std::free(s);
     return nullptr;
-}
-
-// Whether the words are the process's own (the C runtime's start-up code
-// hands main a copy of them).
-bool process_words(int argc, char** argv)
-{
-    if (argc != __argc)
-        return false;
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], __argv[i]) != 0)
-            return false;
-    return true;
 }
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
@@ -121,14 +117,14 @@ bool may_be_model(HANDLE h, const FileIdentity& model)
     return !identity_of(h, &other) || same_file(other, model) != Same::no;
 }
 
-// The name as a wide string for the calls that open by name, to be freed
-// with std::free, or null when it is no valid UTF-8 (no file has that
-// name). The model file's own word is the wide word as typed, not
-// converted there and back: a name that is no valid UTF-16 must not open
-// a look-alike.
-wchar_t* wide_name(const char* name)
+// The name, word `word` of the run, as a wide string for the calls that
+// open by name, to be freed with std::free, or null when it is no valid
+// UTF-8 (no file has that name). Where the wide words were taken it is
+// the wide word as typed, not converted there and back.
+wchar_t* wide_name(const char* name, int word)
 {
-    const wchar_t* typed = word_count > 1 && name == utf8_words[1] ? wide_words[1] : nullptr;
+    const wchar_t* typed = word >= 0 && word < word_count ? wide_words[word] : nullptr;
+    assert((typed == nullptr || name == utf8_words[word]) && "the name is the run's own word");
     if (typed != nullptr) {
         std::size_t n = std::wcslen(typed) + 1;
         wchar_t* copy = static_cast<wchar_t*>(std::malloc(n * sizeof(wchar_t)));
@@ -176,8 +172,7 @@ BOOL WINAPI on_console_event(DWORD)
 
 void take_command_line(int* argc, char*** argv)
 {
-    if (!process_words(*argc, *argv))
-        return;   // words a harness made up for a run in-process
+    assert(word_count == 0 && "once a process");
     int n = 0;
     wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
     if (w == nullptr)
@@ -202,12 +197,29 @@ void take_command_line(int* argc, char*** argv)
     *argv = words;
 }
 
-std::FILE* open_for_update(const char* name)
+std::FILE* open_for_update(const char* name, int word)
 {
-    wchar_t* w = wide_name(name);
+    wchar_t* w = wide_name(name, word);
     std::FILE* fh = w != nullptr ? _wfopen(w, L"rb+") : nullptr;
     std::free(w);
     return fh;
+}
+
+bool descriptor_closed(int fd) { return _get_osfhandle(fd) == -1; }
+
+// The lowest free descriptor is taken, so going 0, 1, 2 in order puts each
+// on its own number; dup2 covers a C runtime that thinks otherwise.
+bool reopen_on_null_device(int fd)
+{
+    int n = _open("NUL", _O_RDWR | _O_BINARY);
+    if (n < 0)
+        return false;
+    if (n != fd) {
+        int ok = _dup2(n, fd);
+        _close(n);
+        return ok == 0;
+    }
+    return true;
 }
 
 bool standard_streams_on(std::FILE* fh, bool* out, bool* err)
@@ -220,12 +232,12 @@ bool standard_streams_on(std::FILE* fh, bool* out, bool* err)
     return true;
 }
 
-NameNow name_now(std::FILE* fh, const char* name)
+NameNow name_now(std::FILE* fh, const char* name, int word)
 {
     FileIdentity model, named;
     if (!identity_of(handle_of(_fileno(fh)), &model))
         return NameNow::unknown;
-    wchar_t* w = wide_name(name);
+    wchar_t* w = wide_name(name, word);
     if (w == nullptr)
         return NameNow::unknown;
     HANDLE h = CreateFileW(w, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -313,9 +325,24 @@ bool lock_unsupported(int e)
 
 void take_command_line(int*, char***) {}
 
-std::FILE* open_for_update(const char* name) { return std::fopen(name, "rb+"); }
+std::FILE* open_for_update(const char* name, int) { return std::fopen(name, "rb+"); }
 
-NameNow name_now(std::FILE* fh, const char* name)
+bool descriptor_closed(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
+
+bool reopen_on_null_device(int fd)
+{
+    int n = open("/dev/null", O_RDWR);
+    if (n < 0)
+        return false;
+    if (n != fd) {
+        int ok = dup2(n, fd);
+        close(n);
+        return ok == fd;
+    }
+    return true;
+}
+
+NameNow name_now(std::FILE* fh, const char* name, int)
 {
     struct stat named, open;
     if (stat(name, &named) != 0)

@@ -1,23 +1,38 @@
 // SPDX-License-Identifier: MIT
 // What POSIX systems and Windows do differently for a run: the words of
-// the command line, the open, identity, lock and 64-bit positions of the
-// model file, its file-size limit, and the interrupts and signals: none
-// may cut the stretch of the run that writes the file.
+// the command line, the standard descriptors, the open, identity, lock
+// and 64-bit positions of the model file, its file-size limit, and the
+// interrupts and signals: none may cut the stretch of the run that writes
+// the file. This is the one unit that asks which system it is built for.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-// Replaces argc and argv by the command line as the user typed it. On
-// Windows the C runtime's narrow words map every character outside the
-// code page to a look-alike or "?" (Ωmega.bin arrives as Omega.bin): the
-// words are taken from the wide command line and converted to UTF-8,
-// which the argument reader and the messages then see as on POSIX. There
-// argc and argv are left as they are.
+// Replaces argc and argv, the words main was given, by the command line
+// as the user typed it; main alone calls it, once. On Windows the C
+// runtime's narrow words map every character outside the code page to a
+// look-alike or "?" (Ωmega.bin arrives as Omega.bin): the words are taken
+// from the wide command line and converted to UTF-8, which the argument
+// reader and the messages then see as on POSIX. Should any word not
+// convert, the narrow words are kept: half the words would be worse.
+// Elsewhere argc and argv are left as they are.
 void take_command_line(int* argc, char*** argv);
 
 // Opens the existing file with the UTF-8 name for binary update ("rb+").
-std::FILE* open_for_update(const char* name);
+// The name is word `word` of the words of the run. On Windows, where
+// take_command_line took the wide words, the file is opened by that wide
+// word as typed and not by the name converted there and back, so that a
+// name that is no valid UTF-16 never opens a look-alike; where it did not
+// (the narrow words were kept, or a harness made the words up in-process)
+// the name is converted, and a name that is no valid UTF-8 opens nothing.
+std::FILE* open_for_update(const char* name, int word);
+
+// Whether descriptor fd is closed, and the null device opened on it in
+// its place (false when that failed). Both for the standard descriptors
+// 0, 1 and 2, before anything else is opened.
+bool descriptor_closed(int fd);
+bool reopen_on_null_device(int fd);
 
 // Whether the standard output (*out) and the standard error (*err) are
 // the open file fh itself: the same device and inode (on Windows the same
@@ -31,14 +46,15 @@ bool standard_streams_on(std::FILE* fh, bool* out, bool* err);
 // Whether the name still names the open file fh, as a run that waited for
 // the lock must ask: a script holding the lock may have replaced the file
 // by a rename over its name (the usual atomic save) or removed the name.
-// The name is looked up as the open did, through links.
+// The name (word `word` of the run) is looked up as open_for_update
+// opened it, through links.
 enum class NameNow {
     same,       // the name names fh
     replaced,   // the name names another file
     gone,       // nothing has the name any more
     unknown,    // the look-up failed
 };
-NameNow name_now(std::FILE* fh, const char* name);
+NameNow name_now(std::FILE* fh, const char* name, int word);
 
 // Takes a whole-file record lock on fh, waiting for it: shared for a run
 // that only reads, exclusive for one that writes, held until fh is closed.

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "KALDOFEN.h"
 #include "fixture.h"
 #include "fp_check.h"
 #include "in_process.h"
@@ -81,19 +80,12 @@ TEST(FpPolicy, ProductRoundedOnceWhateverX87PrecisionStartUpSet)
     const std::string before = model_bytes(0, {PointBits{0x38801fffu, bits_of(1.0f), bits_of(1.0f)}});
     const std::string after = model_bytes(0, {PointBits{0x00000201u, bits_of(1.0f), bits_of(1.0f)}});
     TempFile f(before);
-    std::vector<std::string> storage{"kaldofen", f.path, "SX=1.1754944909521339e-38"};
-    std::vector<char*> argv;
-    for (auto& w : storage)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    Words words({"kaldofen", f.path, "SX=1.1754944909521339e-38"});
     Captured c{};
     {
         InProcess run;
         set_x87_control(x87_single_precision);
-        c = capture_run([&] {
-            if (kaldofen_main(static_cast<int>(storage.size()), argv.data()) == 0)
-                throw RunEnded{0};
-        });
+        c = capture_run([&] { return whole_run(words); });
         set_x87_control(x87_default);
     }
     EXPECT_EQ(c.status, 0);

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Copyright (c) The kaldofen authors
 """tools/preview.py against the built program, on model files written byte
-by byte here:
+by byte by the test fixture's writer:
 
-  preview_test.py PATH/TO/kaldofen [unittest options]
+  preview_test.py PATH/TO/kaldofen PATH/TO/kaldofen_model [unittest options]
 
 The program's own report is the oracle for the boxes and labels of the
 SVG, its own messages for the refusals, and its rescale for the
@@ -28,7 +28,6 @@ from doc_examples_test import manual_sessions
 
 ROOT = Path(__file__).resolve().parent.parent
 PREVIEW = ROOT / 'tools' / 'preview.py'
-PROGRAM = None   # from the command line
 SVG = '{http://www.w3.org/2000/svg}'
 
 INF = math.inf
@@ -37,17 +36,28 @@ QUIET_NAN = 0x7fc00000
 SIGNALING_NAN = 0x7fa00001
 
 
+# The program, and the fixture's writer of model files, from the command
+# line: the models below are made as the module is read.
+if __name__ == '__main__':
+    if len(sys.argv) < 3:
+        sys.exit('usage: preview_test.py PATH/TO/kaldofen PATH/TO/kaldofen_model [unittest options]')
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    WRITER = os.path.abspath(sys.argv.pop(1))
+
+
 def coordinate(v):
     return struct.pack('<I', v) if isinstance(v, int) else struct.pack('<f', v)
 
 
-def model_bytes(points, polycount=0, trailing=b''):
-    """A model file: the header, polygon records of 0x5a, point records
-    whose tails are 0xa5, then the trailing bytes."""
-    out = struct.pack('<hh', polycount, len(points)) + b'\x5a' * (60 * polycount)
-    for p in points:
-        out += b''.join(coordinate(v) for v in p) + b'\xa5' * 12
-    return out + trailing
+def model_bytes(points, polycount=0, trailing=0):
+    """A model file as the fixture writes it: polycount polygon records,
+    the points (each coordinate a float, or its bits as an int), then
+    `trailing` bytes."""
+    lines = ''.join('%08x %08x %08x\n' % tuple(struct.unpack('<I', coordinate(v))[0] for v in p) for p in points)
+    with tempfile.TemporaryDirectory(prefix='preview_test.') as d:
+        path = os.path.join(d, 'model.bin')
+        subprocess.run([WRITER, 'write', path, str(polycount), str(trailing)], input=lines.encode(), check=True)
+        return Path(path).read_bytes()
 
 
 def f32(value):
@@ -66,9 +76,14 @@ def ulp(value):
 
 
 def points_of(data):
-    polycount, pointcount = struct.unpack_from('<hh', data)
-    start = 4 + 60 * polycount
-    return [struct.unpack_from('<3f', data, start + 24 * i) for i in range(pointcount)]
+    """The x, y, z of every point record of a model file, as the fixture
+    reads them."""
+    with tempfile.TemporaryDirectory(prefix='preview_test.') as d:
+        path = os.path.join(d, 'model.bin')
+        Path(path).write_bytes(data)
+        out = subprocess.run([WRITER, 'points', path], capture_output=True, check=True, text=True).stdout
+    return [tuple(struct.unpack('<f', struct.pack('<I', int(w, 16)))[0] for w in line.split())
+            for line in out.splitlines()]
 
 
 CUBE = (ROOT / 'examples' / 'cube.bin').read_bytes()
@@ -82,7 +97,7 @@ SVG_MODELS = {
     'cube': CUBE,
     'flat z': model_bytes([(-1.0, 2.0, -0.0), (3.0, 5.0, 0.0), (0.5, 2.5, 0.0)]),
     'mirror': model_bytes([(-7.0, -3.0, -0.5), (-2.0, -1.0, -0.25), (-4.5, -2.0, -0.375)],
-                          polycount=3, trailing=b'\x01\x02\x03'),
+                          polycount=3, trailing=3),
     'infinite x': model_bytes([(INF, 1.0, 2.0), (-1.0, -1.0, -2.0), (0.0, 0.5, 1.0)]),
     'both +INF z': model_bytes([(1.0, 2.0, INF), (2.0, 3.0, INF)]),
     'one NaN point': model_bytes([(QUIET_NAN_NEGATIVE, 2.0, -3.0)]),
@@ -354,7 +369,7 @@ class PlyTest(Scratch):
               (QUIET_NAN, -7.0, SIGNALING_NAN)]
 
     def ply(self, *args):
-        name = self.write('m.bin', model_bytes(self.POINTS, polycount=2, trailing=b'xyz'))
+        name = self.write('m.bin', model_bytes(self.POINTS, polycount=2, trailing=3))
         run = self.run_preview('--ply', *args, name)
         self.assertEqual(run.returncode, 0, run.stderr)
         head, body = run.stdout.split(b'end_header\n', 1)
@@ -502,7 +517,4 @@ class ProportionsTest(Scratch):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) < 2:
-        sys.exit('usage: preview_test.py PATH/TO/kaldofen [unittest options]')
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main()

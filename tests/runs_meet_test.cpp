@@ -29,13 +29,13 @@
 
 #include <gtest/gtest.h>
 
-#include "KALDOFEN.h"
 #include "fixture.h"
+#include "harness.h"
 #include "run_state.h"
 
 namespace {
 
-const std::string head_of_two = "\nKALDOFEN.EXE Version 1.10\n2 Points found";
+const std::string head_of_two = expected_banner + std::string("\n2 Points found");
 const std::string original = model_bytes(1, {point(1, 5, -2), point(-3, 2, 7)});
 const std::string doubled_x = model_bytes(1, {point(2, 5, -2), point(-6, 2, 7)});
 const std::string quadrupled_x = model_bytes(1, {point(4, 5, -2), point(-12, 2, 7)});
@@ -370,9 +370,8 @@ int run_with_signal(const std::string& path, int sig, RunPoint at)
         RS = RunState{};
         set_run_end_hook(nullptr);
         set_run_point_hook(raise_once);
-        std::string program = "kaldofen", file = path, word = "SX=2";
-        char* argv[] = {&program[0], &file[0], &word[0], nullptr};
-        _exit(kaldofen_main(3, argv));
+        Words words({"kaldofen", path, "SX=2"});
+        _exit(start_run(words));
     }
     int wstatus = 0;
     if (pid < 0 || waitpid(pid, &wstatus, WUNTRACED) != pid) {
@@ -387,8 +386,8 @@ int run_with_signal(const std::string& path, int sig, RunPoint at)
     return wstatus;
 }
 
-const std::string signal_model = model_bytes(2, row_of_points(6000, 1));
-const std::string signal_model_doubled = model_bytes(2, row_of_points(6000, 2));
+const std::string signal_model = model_bytes(2, row_of_points(three_chunks, 1));
+const std::string signal_model_doubled = model_bytes(2, row_of_points(three_chunks, 2));
 
 // From the first write on, nothing the run can hold ends or stops it: it
 // finishes the point block, closes the file and ends with 0.
@@ -536,7 +535,8 @@ INSTANTIATE_TEST_SUITE_P(Holders, NameChanged,
 
 struct LimitCase {
     const char* name;
-    std::int64_t below_end;   // the limit, in bytes below the end of the point block
+    std::size_t limit;       // the limit in bytes, or 0 for:
+    std::size_t below_end;   // the limit, in bytes below the end of the point block
     bool rescaled;
 };
 
@@ -547,10 +547,11 @@ class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(FileSizeLimit, RefusedBeforeTheFirstWriteOrDone)
 {
     const LimitCase& c = GetParam();
-    const std::string before = model_bytes(1, row_of_points(3000, 1), 1000);
-    const std::string after = model_bytes(1, row_of_points(3000, 2), 1000);
-    const std::int64_t end = 4 + 60 + 24 * 3000;
-    const rlim_t limit = static_cast<rlim_t>(end - c.below_end);
+    const int points = 3000;
+    const std::string before = model_bytes(1, row_of_points(points, 1), 1000);
+    const std::string after = model_bytes(1, row_of_points(points, 2), 1000);
+    const std::size_t end = model_length(1, points);
+    const rlim_t limit = static_cast<rlim_t>(c.limit != 0 ? c.limit : end - c.below_end);
     TempFile f(before);
     StartedRun run = start_kaldofen({f.path, "SX=2"}, "kaldofen", Streams::all_open, [limit] {
         struct rlimit l{limit, limit};
@@ -558,7 +559,7 @@ TEST_P(FileSizeLimit, RefusedBeforeTheFirstWriteOrDone)
             _exit(126);
     });
     RunResult r = finish_run(run);
-    const std::string head = "\nKALDOFEN.EXE Version 1.10\n3000 Points found";
+    const std::string head = expected_banner + ("\n" + std::to_string(points) + " Points found");
     if (c.rescaled) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, head + "\n");
@@ -572,9 +573,9 @@ TEST_P(FileSizeLimit, RefusedBeforeTheFirstWriteOrDone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
-                         ::testing::Values(LimitCase{"one_KiB", 72064 - 1024, false},
-                                           LimitCase{"one_byte_short", 1, false},
-                                           LimitCase{"at_the_end", 0, true}),
+                         ::testing::Values(LimitCase{"one_KiB", 1024, 0, false},
+                                           LimitCase{"one_byte_short", 0, 1, false},
+                                           LimitCase{"at_the_end", 0, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 #endif

@@ -5,7 +5,9 @@
 starts it: the standard streams are Unix descriptors that Wine hands on,
 the lock is waited for behind a Unix holder, and Ctrl-C is a SIGINT.
 
-  wine_runs_meet.py path/to/kaldofen.exe
+  wine_runs_meet.py path/to/kaldofen.exe path/to/kaldofen_model.exe
+
+The models are the test fixture's, made by its writer (kaldofen_model).
 
 - 1<>f, >>f and 2>>f on the model file: status 1, the file as it was;
   >out.txt and 2>err.txt: status 0, rescaled.
@@ -47,22 +49,38 @@ def check(what, got, want):
         failures.append(f'{what}: got {got!r}, want {want!r}')
 
 
-def model(points, polycount=1):
-    """A model file written field by field: the header, polycount polygon
-    records of a pattern, the points with tails of a pattern."""
-    out = struct.pack('<hh', polycount, len(points))
-    out += bytes((p * 7 + b) & 0xff for p in range(polycount) for b in range(60))
-    for i, (x, y, z) in enumerate(points):
-        out += struct.pack('<fff', x, y, z) + bytes((i * 13 + b) & 0xff for b in range(12))
-    return out
+def fixture(writer, work, *words, given=b''):
+    """What the fixture's writer, a Windows program too, prints for these
+    words, run in the work directory."""
+    run = subprocess.run(['wine', writer, *words], cwd=work, input=given, capture_output=True,
+                         timeout=DEADLINE)
+    if run.returncode != 0:
+        raise RuntimeError(f'kaldofen_model {words[0]}: status {run.returncode}: {run.stderr!r}')
+    return run.stdout.decode('ascii').strip()
 
 
-SMALL = model([(1, 5, -2), (-3, 2, 7)])
-SMALL_DOUBLED = model([(2, 5, -2), (-6, 2, 7)])
-SMALL_QUADRUPLED = model([(4, 5, -2), (-12, 2, 7)])
-# Three chunks of the point block: x = 1.5 + i, exact in float, and twice that.
-ROW = model([(1.5 + i, -2, 0.25) for i in range(6000)], polycount=2)
-ROW_DOUBLED = model([(2 * (1.5 + i), -2, 0.25) for i in range(6000)], polycount=2)
+def model(writer, work, points, polycount=1):
+    """A model file as the fixture writes it: polycount polygon records,
+    then the points."""
+    lines = ''.join('%08x %08x %08x\n' % tuple(struct.unpack('<I', struct.pack('<f', v))[0] for v in p)
+                    for p in points)
+    fixture(writer, work, 'write', 'made.bin', str(polycount), given=lines.encode())
+    with open(os.path.join(work, 'made.bin'), 'rb') as f:
+        return f.read()
+
+
+def make_models(writer, work):
+    """The models and texts of the cases, from the fixture: two points; two
+    chunks of the point block and a part of a third, x = 1.5 + i (exact in
+    float), and each twice and four times that."""
+    global SMALL, SMALL_DOUBLED, SMALL_QUADRUPLED, ROW_POINTS, ROW, ROW_DOUBLED, BANNER
+    SMALL = model(writer, work, [(1, 5, -2), (-3, 2, 7)])
+    SMALL_DOUBLED = model(writer, work, [(2, 5, -2), (-6, 2, 7)])
+    SMALL_QUADRUPLED = model(writer, work, [(4, 5, -2), (-12, 2, 7)])
+    ROW_POINTS = int(fixture(writer, work, 'sizes').split()[1])
+    ROW = model(writer, work, [(1.5 + i, -2, 0.25) for i in range(ROW_POINTS)], polycount=2)
+    ROW_DOUBLED = model(writer, work, [(2 * (1.5 + i), -2, 0.25) for i in range(ROW_POINTS)], polycount=2)
+    BANNER = b'\r\nKALDOFEN.EXE Version ' + fixture(writer, work, 'version').encode('ascii')
 
 
 def wait_for(what, condition):
@@ -132,7 +150,7 @@ def streams_on_the_model(exe, work):
         check(f'{name}: file', open(path, 'rb').read(), SMALL_DOUBLED)
         if stream == 'stdout':
             check(f'{name}: output', open(os.path.join(work, 'other.txt'), 'rb').read(),
-                  b'\r\nKALDOFEN.EXE Version 1.10\r\n2 Points found\r\n')
+                  BANNER + b'\r\n2 Points found\r\n')
 
 
 def interrupt_while_waiting(exe, work):
@@ -191,7 +209,7 @@ def interrupt_after_first_write(exe, work):
         tracer.wait(timeout=DEADLINE)
     status, out, _ = finish(run)
     check('interrupted after the first write: status', status, 0)
-    check('interrupted after the first write: output', out, b'\r\nKALDOFEN.EXE Version 1.10\r\n6000 Points found\r\n')
+    check('interrupted after the first write: output', out, BANNER + b'\r\n%d Points found\r\n' % ROW_POINTS)
     check('interrupted after the first write: file', open(path, 'rb').read(), ROW_DOUBLED)
 
 
@@ -228,9 +246,10 @@ def name_changed_while_waiting(exe, work):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit('usage: wine_runs_meet.py path/to/kaldofen.exe')
+    if len(sys.argv) != 3:
+        sys.exit('usage: wine_runs_meet.py path/to/kaldofen.exe path/to/kaldofen_model.exe')
     exe = os.path.realpath(sys.argv[1])
+    writer = os.path.realpath(sys.argv[2])
     for tool in ('wine', 'strace'):
         if shutil.which(tool) is None:
             if os.environ.get('CI'):
@@ -239,6 +258,7 @@ def main():
             sys.exit(77)
     work = tempfile.mkdtemp(prefix='kaldofen-wine-')
     try:
+        make_models(writer, work)
         for case in (streams_on_the_model, interrupt_while_waiting, interrupt_after_first_write,
                      name_changed_while_waiting):
             before = len(failures)
