@@ -24,14 +24,14 @@
 # every time stamp (archive members, the Windows program's header) is
 # SOURCE_DATE_EPOCH, by default the commit's time (outside a git checkout,
 # that of packaging/changelog's first entry); the build paths are mapped
-# to "." in what the compiler writes; the tarballs and the zip list their
-# members in name order, owned by root (0:0), and the Debian package is
-# made so by CPack.
+# to "." in what the compiler writes; every package lists its members in
+# name order, with modes that no umask changes, owned by root (0:0) in the
+# tarballs and the Debian package, with no owner in the zip.
 #
 #   tools/release.sh [--help]
 #
 # JOBS sets the parallel build jobs (default: the number of processors).
-# Needs cmake, dpkg-dev, GNU tar, gzip, zip, unzip, groff and col
+# Needs cmake, dpkg and dpkg-dev, GNU tar, gzip, zip, unzip, groff and col
 # (groff-base, bsdextrautils), the cross compilers (g++-TRIPLE, and
 # g++-mingw-w64-x86-64) and the static C++ libraries they come with.
 set -euo pipefail
@@ -72,24 +72,36 @@ echo "== time stamp $SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-
 # the build ID that the linker computes over it) and in __FILE__.
 map_paths="-ffile-prefix-map=$root=."
 
-# normalise_archive PACKAGE SCRATCH: CPack's tarballs and zips take their
-# members in the order the file system lists them, owned by whoever
-# builds; PACKAGE is written again from what it holds (unpacked in
-# SCRATCH) with the members in name order, owned by root for tar and with
-# no owner or extra time fields for zip (-X), each of the time
-# SOURCE_DATE_EPOCH and with the modes u=rwX,go=rX.
-normalise_archive() {
+# normalise_package PACKAGE SCRATCH: PACKAGE written again from what it
+# holds (unpacked in SCRATCH), in the one form that the same sources give
+# wherever and by whomever they are built: the members in name order,
+# each of the time SOURCE_DATE_EPOCH, with the modes u=rwX,go=rX whatever
+# the umask, owned by root (tar, deb) or with no owner or extra time field
+# (zip -X). CPack's own archives take their members in the order the file
+# system lists them, owned by whoever builds, and its Debian package's
+# Installed-Size adds up the sizes the file system gives its directories;
+# here that is counted as dpkg-gencontrol does (each file's size in KiB
+# rounded up, 1 for anything else) and dpkg-deb writes the package.
+normalise_package() {
     local package=$1 scratch=$2
-    rm -rf "$scratch"
-    mkdir -p "$scratch"
+    # (called as a condition, so no command's failure ends it by itself)
+    rm -rf "$scratch" && mkdir -p "$scratch" || return 1
     case $package in
+        *.deb) dpkg-deb -R "$package" "$scratch" ;;
         *.tar.gz) tar -xzf "$package" -C "$scratch" ;;
         *.zip) unzip -q "$package" -d "$scratch" ;;
-    esac
-    chmod -R u=rwX,go=rX "$scratch"
-    find "$scratch" -mindepth 1 -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-    rm -f "$package"
+    esac || return 1
+    chmod -R u=rwX,go=rX "$scratch" &&
+        find "$scratch" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} + &&
+        rm -f "$package" || return 1
     case $package in
+        *.deb)
+            local size
+            size=$(find "$scratch" -path "$scratch/DEBIAN" -prune -o -printf '%y %s\n' |
+                awk '{ n += $1 == "f" || $1 == "l" ? int(($2 + 1023) / 1024) : 1 } END { print n }') &&
+                sed -i "s/^Installed-Size: .*/Installed-Size: $size/" "$scratch/DEBIAN/control" &&
+                dpkg-deb --root-owner-group -Zxz --build "$scratch" "$package"
+            ;;
         *.tar.gz)
             (cd "$scratch" && find . -mindepth 1 -type f -printf '%P\0' | LC_ALL=C sort -z |
                 tar --null --no-recursion -T - -cf - --format=gnu --owner=0 --group=0 --numeric-owner) |
@@ -124,10 +136,8 @@ release_build() {
     local package
     for package in "$dir"/packages/*.deb "$dir"/packages/*.tar.gz "$dir"/packages/*.zip; do
         [ -e "$package" ] || continue
-        case $package in
-            *.deb) ;;
-            *) normalise_archive "$root/$package" "$dir/normalised" ;;
-        esac
+        normalise_package "$root/$package" "$dir/normalised" >>"$log" 2>&1 ||
+            { cat "$log" >&2; echo "!! writing $(basename "$package") again failed" >&2; return 1; }
         cp "$package" "$dist/"
         echo "   $(basename "$package")"
     done
