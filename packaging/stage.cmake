@@ -35,10 +35,10 @@ function(put_text from to line_end)
   write_text(${to} "${content}" ${line_end})
 endfunction()
 
-# The manual page as a terminal shows it, in plain ASCII: groff's ascii
-# device with grotty's overstrikes (-c) instead of escape sequences for
-# bold and underline, the overstrikes then taken out by col -b (-x: spaces,
-# not tabs). Any diagnostic of groff's fails the package: it would mean
+# The manual page as a terminal shows it, in plain ASCII: read as UTF-8,
+# its tables laid out by tbl (-t), groff's ascii device with grotty's
+# overstrikes (-c) instead of escape sequences for bold and underline, the
+# overstrikes then taken out by col -b (-x: spaces, not tabs). Any diagnostic of groff's fails the package: it would mean
 # text missing or misplaced in what Windows users get as the reference.
 function(render_manual from to)
   if(NOT CPACK_KALDOFEN_GROFF OR NOT CPACK_KALDOFEN_COL)
@@ -46,7 +46,7 @@ function(render_manual from to)
       "and bsdextrautils, then configure again")
   endif()
   execute_process(
-    COMMAND ${CPACK_KALDOFEN_GROFF} -Kutf-8 -man -Tascii -P-c ${from}
+    COMMAND ${CPACK_KALDOFEN_GROFF} -Kutf-8 -t -man -Tascii -P-c ${from}
     COMMAND ${CPACK_KALDOFEN_COL} -bx
     OUTPUT_VARIABLE text ERROR_VARIABLE diagnostics RESULTS_VARIABLE statuses)
   if(NOT statuses STREQUAL "0;0" OR NOT diagnostics STREQUAL "" OR text STREQUAL "")
