@@ -211,7 +211,8 @@ def inside(a, outer):
     return outer[0] <= a[0] and a[2] <= outer[2] and outer[1] <= a[1] and a[3] <= outer[3]
 
 
-class SvgTest(Scratch):
+class SvgChecks(Scratch):
+    """The checks of a drawing, shared by the tests of views and layout."""
 
     def views_of(self, column):
         views = {v.get('data-view'): v for v in column.iter(SVG + 'g') if v.get('class') == 'view'}
@@ -356,6 +357,8 @@ class SvgTest(Scratch):
             for w in want:
                 self.assertLess(min(math.dist(dot, w) for dot in dots), 1.5, (name, w))
 
+class SvgTest(SvgChecks):
+
     def test_views_match_the_report(self):
         for label, data in SVG_MODELS.items():
             with self.subTest(model=label):
@@ -462,7 +465,7 @@ LAYOUT_MODELS = {
 }
 
 
-class LayoutTest(SvgTest):
+class LayoutTest(SvgChecks):
 
     def layout_of(self, *args):
         run = self.run_preview(*args)

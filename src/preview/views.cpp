@@ -201,10 +201,10 @@ int compare(const Signed& a, const Signed& b)
     return a.negative ? -c : c;
 }
 
-// A finite single-precision value as an integer number of 2^-151, so that
-// a centre, half the sum of two of them, is an integer of 2^-150 and twice
-// a value stays an integer too.
-constexpr int unit_exponent = -151;
+// A finite single-precision value as an integer number of 2^-149, the
+// last bit of every float, so that every sum and difference of them is an
+// integer too.
+constexpr int unit_exponent = -149;
 
 Signed exact(std::uint32_t bits)
 {
@@ -218,7 +218,7 @@ Signed exact(std::uint32_t bits)
 // extents, so that every box fits its room.
 struct Scale {
     std::uint32_t room;
-    Natural extent;   // in units of 2^-151, never zero
+    Natural extent;   // in units of 2^-149, never zero
 };
 
 // The union of the shown boxes on one axis of a view, and the offset of a
