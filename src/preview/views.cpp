@@ -419,6 +419,7 @@ void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundr
             map.across[which].offset(exact(m.coordinate(p, view.h)), map.scale, &dx);
             map.up[which].offset(exact(m.coordinate(p, view.v)), map.scale, &dy);
             Hundredths cx = mid_x + dx, cy = mid_y - dy;
+            // Every point lies in its box, and the box in the frame.
             Hundredths col = (cx - left + 50) / 100, row = (cy - top + 50) / 100;
             std::size_t cell = static_cast<std::size_t>(row) * (view_width + 1) + static_cast<std::size_t>(col);
             if (seen[cell])
