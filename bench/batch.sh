@@ -3,7 +3,7 @@
 # Copyright (c) The kaldofen authors
 #
 # Times a batch of small model files rescaled on all cores, the way the
-# README's "Many files at once" runs it (find -print0 | xargs -0 -P N -I{}),
+# manual page's batch example runs it (find -print0 | xargs -0 -P N -I{}),
 # against the same batch run with the floor program (bench/floor.cpp,
 # built by CMake as kaldofen_floor, which reads, multiplies by 1 and
 # writes each file's point block and does nothing else). For a small file

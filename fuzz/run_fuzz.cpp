@@ -15,17 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "KALDOFEN.h"
+#include "harness.h"
 #include "run_checks.h"
-#include "run_state.h"
 
 namespace {
-
-struct RunEnded {
-    int status;
-};
-
-void throwing_hook(int status) { throw RunEnded{status}; }
 
 std::string model_path;
 
@@ -69,7 +62,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // /dev/null. Sanitizer reports write to file descriptor 2 and still show.
     stdout = std::fopen("/dev/null", "w");
     stderr = std::fopen("/dev/null", "w");
-    set_run_end_hook(throwing_hook);
     return 0;
 }
 
@@ -82,20 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     words.insert(words.end(), seed.words.begin(), seed.words.end());
     write_model(seed.model);
 
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    RS = RunState{};
     int status;
-    try {
-        status = kaldofen_main(static_cast<int>(words.size()), argv.data());
-    } catch (const RunEnded& e) {
-        status = e.status & 0xff;
+    {
+        // A rescale holds every signal until its process ends: libFuzzer's
+        // -timeout needs SIGALRM back after the run.
+        InProcess run;
+        Words run_words(words);
+        status = whole_run(run_words);
     }
-    if (RS.FH != nullptr)
-        std::fclose(RS.FH);   // an early ending leaves the stream to the process exit
-    RS = RunState{};
 
     // The suite's corpus replay says what is wrong with an input kept here.
     if (!check_run(seed.words, seed.model, status, read_model()).empty())

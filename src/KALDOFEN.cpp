@@ -9,7 +9,10 @@
 
 #include "console_text.h"
 #include "fp_check.h"
-#include "model_file.h"
+#include "model_file/bounds_report.h"
+#include "model_file/bounds_scan.h"
+#include "model_file/file.h"
+#include "model_file/rescale.h"
 #include "number_scan.h"
 #include "platform.h"
 #include "run_state.h"
@@ -133,18 +136,9 @@ void end_output()
         require_standard_output();
 }
 
-#ifdef _WIN32
-// The words reach the program as they were given: MinGW's start-up code
-// would otherwise expand wildcards in them, as no POSIX program sees.
-extern "C" {
-int _dowildcard = 0;
-}
-#endif
-
-int main(int argc, char** argv)
+int kaldofen_run(int argc, char** argv)
 {
     fp_policy_in_force();
-    take_command_line(&argc, &argv);
     ignore_file_size_signal();
     keep_standard_descriptors();   // before the model file takes a descriptor
     unbuffer_standard_output();
@@ -155,4 +149,11 @@ int main(int argc, char** argv)
     close_model();
     end_output();
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    take_console_interrupts();
+    take_command_line(&argc, &argv);
+    return kaldofen_run(argc, argv);
 }

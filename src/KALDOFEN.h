@@ -24,7 +24,12 @@ void remap();
 // status 1.
 void end_output();
 
-// The whole run, main itself, as the harnesses see it: the tests and the
-// fuzzer link this same compiled run control with its entry renamed
-// kaldofen_main (the build does that), since they have a main of their own.
-extern "C" int kaldofen_main(int argc, char** argv);   // main is never mangled
+// The run on its words, all that main does once the console handler is in
+// place (take_console_interrupts, first thing) and the words are those the
+// user typed (take_command_line): the floating-point policy, the standard
+// streams, then init, remap, the close and end_output. Returns 0 when the
+// run ends well; every other end is end_run's. The tests and the fuzzer
+// make whole runs in-process through it, on words of their own, with this
+// same compiled run control (the build renames its main out of their way,
+// since they have a main of their own).
+int kaldofen_run(int argc, char** argv);

@@ -27,11 +27,13 @@
 
 #include "extended.h"
 #include "float_bits.h"
-#include "run_state.h"   // AxisSummary
+#include "model_file/bounds_scan.h"   // AxisSummary
 
-// Puts the policy's arithmetic in force for the process: denormal
-// operands and results are kept, never flushed to zero (the modes SSE and
-// AArch64 have for that are cleared). Called first thing in a run.
+// Puts the policy's arithmetic in force for the process, whatever start-up
+// code set before main: round to nearest, every exception masked, denormal
+// operands and results kept, never flushed to zero (the modes SSE and
+// AArch64 have for that are cleared), and on x86 the x87 registers at
+// their full 64-bit significand. Called first thing in a run.
 void fp_policy_in_force();
 
 [[noreturn]] void fp_fault(const char* kind);

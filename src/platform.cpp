@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "platform.h"
 
+#include <cassert>
+
 #ifdef _WIN32
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #else
 #include <cerrno>
 #include <csignal>
@@ -24,6 +27,12 @@ static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
 #endif
 
 #ifdef _WIN32
+
+// The words reach the program as they were given: MinGW's start-up code
+// would otherwise expand wildcards in them, as no POSIX program sees.
+extern "C" {
+int _dowildcard = 0;
+}
 
 namespace {
 
@@ -48,31 +57,122 @@ char* to_utf8(const wchar_t* w)
     return nullptr;
 }
 
-// Whether the words are the process's own (the C runtime's start-up code
-// hands main a copy of them).
-bool process_words(int argc, char** argv)
-{
-    if (argc != __argc)
-        return false;
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], __argv[i]) != 0)
-            return false;
-    return true;
-}
-
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-BOOL WINAPI ignore_interrupt(DWORD event)
+// What tells one open file from another. Windows has two ways to ask and
+// neither always answers: the 128-bit file id fails on no handle seen so
+// far, but under Wine its volume serial number is 0 on a handle inherited
+// from a Unix shell; the older file index fails on such handles outright.
+struct FileIdentity {
+    bool has_id;
+    ULONGLONG id_volume;
+    FILE_ID_128 id;
+    bool has_index;
+    DWORD index_volume, index_high, index_low;
+};
+
+bool identity_of(HANDLE h, FileIdentity* f)
 {
-    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    FILE_ID_INFO info;
+    f->has_id = GetFileInformationByHandleEx(h, FileIdInfo, &info, sizeof info) != 0;
+    if (f->has_id) {
+        f->id_volume = info.VolumeSerialNumber;
+        f->id = info.FileId;
+    }
+    BY_HANDLE_FILE_INFORMATION index;
+    f->has_index = GetFileInformationByHandle(h, &index) != 0;
+    if (f->has_index) {
+        f->index_volume = index.dwVolumeSerialNumber;
+        f->index_high = index.nFileIndexHigh;
+        f->index_low = index.nFileIndexLow;
+    }
+    return f->has_id || f->has_index;
+}
+
+enum class Same { yes, no, unknown };
+
+Same same_file(const FileIdentity& a, const FileIdentity& b)
+{
+    if (a.has_id && b.has_id) {
+        if (std::memcmp(&a.id, &b.id, sizeof a.id) != 0)
+            return Same::no;
+        bool both_volumes = a.id_volume != 0 && b.id_volume != 0;
+        return both_volumes && a.id_volume != b.id_volume ? Same::no : Same::yes;
+    }
+    if (a.has_index && b.has_index)
+        return a.index_volume == b.index_volume && a.index_high == b.index_high && a.index_low == b.index_low
+                   ? Same::yes
+                   : Same::no;
+    return Same::unknown;
+}
+
+// Whether a standard stream's handle may be the model file: a disk file
+// that is it, or one whose identity can't be read. A console, a pipe, the
+// null device or no handle at all is not.
+bool may_be_model(HANDLE h, const FileIdentity& model)
+{
+    if (h == INVALID_HANDLE_VALUE || h == nullptr || GetFileType(h) != FILE_TYPE_DISK)
+        return false;
+    FileIdentity other;
+    return !identity_of(h, &other) || same_file(other, model) != Same::no;
+}
+
+// The name, word `word` of the run, as a wide string for the calls that
+// open by name, to be freed with std::free, or null when it is no valid
+// UTF-8 (no file has that name). Where the wide words were taken it is
+// the wide word as typed, not converted there and back.
+wchar_t* wide_name(const char* name, int word)
+{
+    const wchar_t* typed = word >= 0 && word < word_count ? wide_words[word] : nullptr;
+    assert((typed == nullptr || name == utf8_words[word]) && "the name is the run's own word");
+    if (typed != nullptr) {
+        std::size_t n = std::wcslen(typed) + 1;
+        wchar_t* copy = static_cast<wchar_t*>(std::malloc(n * sizeof(wchar_t)));
+        if (copy != nullptr)
+            std::memcpy(copy, typed, n * sizeof(wchar_t));
+        return copy;
+    }
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+    if (n <= 0)
+        return nullptr;
+    wchar_t* w = static_cast<wchar_t*>(std::malloc(static_cast<std::size_t>(n) * sizeof(wchar_t)));
+    if (w != nullptr && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, w, n) == n)
+        return w;
+    std::free(w);
+    return nullptr;
+}
+
+// The hand-over between the console handler, which runs on a thread of
+// its own, and the writing pass: whichever of the two moves the state on
+// from before_writing first decides how the run ends. The handler that
+// finds writing begun, and the writing pass that finds the handler ending
+// the process, wait for the end.
+enum : LONG { before_writing, writing, interrupted };
+volatile LONG interrupt_state = before_writing;
+bool handler_installed;
+
+[[noreturn]] void wait_for_the_end()
+{
+    for (;;)
+        Sleep(INFINITE);
+}
+
+BOOL WINAPI on_console_event(DWORD)
+{
+    if (InterlockedCompareExchange(&interrupt_state, interrupted, before_writing) == before_writing) {
+        // Nothing has been written; the lock goes with the process. No
+        // exit handlers: the run's own thread may hold the C runtime's
+        // locks.
+        TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    }
+    wait_for_the_end();
 }
 
 } // namespace
 
 void take_command_line(int* argc, char*** argv)
 {
-    if (!process_words(*argc, *argv))
-        return;   // words a harness made up for a run in-process
+    assert(word_count == 0 && "once a process");
     int n = 0;
     wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
     if (w == nullptr)
@@ -97,38 +197,67 @@ void take_command_line(int* argc, char*** argv)
     *argv = words;
 }
 
-std::FILE* open_for_update(const char* name)
+std::FILE* open_for_update(const char* name, int word)
 {
-    // The file name as typed, not as converted there and back: a name
-    // that is no valid UTF-16 must not open a look-alike.
-    if (word_count > 1 && name == utf8_words[1])
-        return _wfopen(wide_words[1], L"rb+");
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
-    if (n <= 0)
-        return nullptr;   // no valid UTF-8: no file has that name
-    wchar_t* w = static_cast<wchar_t*>(std::malloc(static_cast<std::size_t>(n) * sizeof(wchar_t)));
-    std::FILE* fh = nullptr;
-    if (w != nullptr && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, w, n) == n)
-        fh = _wfopen(w, L"rb+");
+    wchar_t* w = wide_name(name, word);
+    std::FILE* fh = w != nullptr ? _wfopen(w, L"rb+") : nullptr;
     std::free(w);
     return fh;
 }
 
-bool standard_streams_on(std::FILE* fh, bool* out, bool* err)
+bool descriptor_closed(int fd) { return _get_osfhandle(fd) == -1; }
+
+// The lowest free descriptor is taken, so going 0, 1, 2 in order puts each
+// on its own number; dup2 covers a C runtime that thinks otherwise.
+bool reopen_on_null_device(int fd)
 {
-    BY_HANDLE_FILE_INFORMATION model;
-    if (!GetFileInformationByHandle(handle_of(_fileno(fh)), &model))
+    int n = _open("NUL", _O_RDWR | _O_BINARY);
+    if (n < 0)
         return false;
-    bool* is_model[] = {out, err};
-    for (int fd = 1; fd <= 2; ++fd) {
-        BY_HANDLE_FILE_INFORMATION other;
-        HANDLE h = handle_of(fd);
-        // A console, a pipe, the null device: not the model file.
-        *is_model[fd - 1] = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &other) &&
-                            other.dwVolumeSerialNumber == model.dwVolumeSerialNumber &&
-                            other.nFileIndexHigh == model.nFileIndexHigh && other.nFileIndexLow == model.nFileIndexLow;
+    if (n != fd) {
+        int ok = _dup2(n, fd);
+        _close(n);
+        return ok == 0;
     }
     return true;
+}
+
+bool standard_streams_on(std::FILE* fh, bool* out, bool* err)
+{
+    FileIdentity model;
+    if (!identity_of(handle_of(_fileno(fh)), &model))
+        return false;
+    *out = may_be_model(handle_of(1), model);
+    *err = may_be_model(handle_of(2), model);
+    return true;
+}
+
+NameNow name_now(std::FILE* fh, const char* name, int word)
+{
+    FileIdentity model, named;
+    if (!identity_of(handle_of(_fileno(fh)), &model))
+        return NameNow::unknown;
+    wchar_t* w = wide_name(name, word);
+    if (w == nullptr)
+        return NameNow::unknown;
+    HANDLE h = CreateFileW(w, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD e = GetLastError();
+    std::free(w);
+    if (h == INVALID_HANDLE_VALUE)
+        return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? NameNow::gone : NameNow::unknown;
+    bool known = identity_of(h, &named);
+    CloseHandle(h);
+    if (!known)
+        return NameNow::unknown;
+    switch (same_file(model, named)) {
+    case Same::yes:
+        return NameNow::same;
+    case Same::no:
+        return NameNow::replaced;
+    default:
+        return NameNow::unknown;
+    }
 }
 
 bool lock_whole_file(std::FILE* fh, bool exclusive)
@@ -149,7 +278,28 @@ void ignore_file_size_signal() {}
 
 bool within_file_size_limit(std::int64_t) { return true; }
 
-bool shield_writing_pass() { return SetConsoleCtrlHandler(ignore_interrupt, TRUE) != 0; }
+void take_console_interrupts()
+{
+    interrupt_state = before_writing;
+    handler_installed = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+}
+
+bool shield_writing_pass()
+{
+    if (!handler_installed)
+        return false;   // an interrupt could end the run among its writes
+    if (InterlockedCompareExchange(&interrupt_state, writing, before_writing) != before_writing)
+        wait_for_the_end();   // the handler is ending the run, before any write
+    return true;
+}
+
+void release_console_interrupts()
+{
+    if (handler_installed)
+        SetConsoleCtrlHandler(on_console_event, FALSE);
+    handler_installed = false;
+    interrupt_state = before_writing;
+}
 
 #else
 
@@ -175,7 +325,32 @@ bool lock_unsupported(int e)
 
 void take_command_line(int*, char***) {}
 
-std::FILE* open_for_update(const char* name) { return std::fopen(name, "rb+"); }
+std::FILE* open_for_update(const char* name, int) { return std::fopen(name, "rb+"); }
+
+bool descriptor_closed(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
+
+bool reopen_on_null_device(int fd)
+{
+    int n = open("/dev/null", O_RDWR);
+    if (n < 0)
+        return false;
+    if (n != fd) {
+        int ok = dup2(n, fd);
+        close(n);
+        return ok == fd;
+    }
+    return true;
+}
+
+NameNow name_now(std::FILE* fh, const char* name, int)
+{
+    struct stat named, open;
+    if (stat(name, &named) != 0)
+        return errno == ENOENT ? NameNow::gone : NameNow::unknown;
+    if (fstat(fileno(fh), &open) != 0)
+        return NameNow::unknown;
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? NameNow::same : NameNow::replaced;
+}
 
 bool standard_streams_on(std::FILE* fh, bool* out, bool* err)
 {
@@ -234,13 +409,19 @@ bool within_file_size_limit(std::int64_t end)
     return static_cast<std::uint64_t>(end) <= static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
+void take_console_interrupts() {}
+
 bool shield_writing_pass()
 {
+    // The whole set: any signal whose default ends or stops the process
+    // (a scheduler's SIGUSR1 or SIGXCPU, a timer's SIGALRM, a Ctrl-Z)
+    // would otherwise leave a partly rescaled file. The system leaves
+    // SIGKILL and SIGSTOP out by itself. A held SIGPIPE makes a write to a
+    // closed pipe fail with EPIPE instead.
     sigset_t held;
-    if (sigemptyset(&held) != 0 || sigaddset(&held, SIGINT) != 0 || sigaddset(&held, SIGTERM) != 0 ||
-        sigaddset(&held, SIGHUP) != 0 || sigaddset(&held, SIGQUIT) != 0)
-        return false;
-    return sigprocmask(SIG_BLOCK, &held, nullptr) == 0 && std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    return sigfillset(&held) == 0 && sigprocmask(SIG_BLOCK, &held, nullptr) == 0;
 }
+
+void release_console_interrupts() {}
 
 #endif

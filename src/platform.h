@@ -1,29 +1,60 @@
 // SPDX-License-Identifier: MIT
 // What POSIX systems and Windows do differently for a run: the words of
-// the command line, the open, identity, lock and 64-bit positions of the
-// model file, its file-size limit, and the stretch of the run that no
-// signal or console interrupt may cut.
+// the command line, the standard descriptors, the open, identity, lock
+// and 64-bit positions of the model file, its file-size limit, and the
+// interrupts and signals: none may cut the stretch of the run that writes
+// the file. This is the one unit that asks which system it is built for.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-// Replaces argc and argv by the command line as the user typed it. On
-// Windows the C runtime's narrow words map every character outside the
-// code page to a look-alike or "?" (Ωmega.bin arrives as Omega.bin): the
-// words are taken from the wide command line and converted to UTF-8,
-// which the argument reader and the messages then see as on POSIX. There
-// argc and argv are left as they are.
+// Replaces argc and argv, the words main was given, by the command line
+// as the user typed it; main alone calls it, once. On Windows the C
+// runtime's narrow words map every character outside the code page to a
+// look-alike or "?" (Ωmega.bin arrives as Omega.bin): the words are taken
+// from the wide command line and converted to UTF-8, which the argument
+// reader and the messages then see as on POSIX. Should any word not
+// convert, the narrow words are kept: half the words would be worse.
+// Elsewhere argc and argv are left as they are.
 void take_command_line(int* argc, char*** argv);
 
 // Opens the existing file with the UTF-8 name for binary update ("rb+").
-std::FILE* open_for_update(const char* name);
+// The name is word `word` of the words of the run. On Windows, where
+// take_command_line took the wide words, the file is opened by that wide
+// word as typed and not by the name converted there and back, so that a
+// name that is no valid UTF-16 never opens a look-alike; where it did not
+// (the narrow words were kept, or a harness made the words up in-process)
+// the name is converted, and a name that is no valid UTF-8 opens nothing.
+std::FILE* open_for_update(const char* name, int word);
+
+// Whether descriptor fd is closed, and the null device opened on it in
+// its place (false when that failed). Both for the standard descriptors
+// 0, 1 and 2, before anything else is opened.
+bool descriptor_closed(int fd);
+bool reopen_on_null_device(int fd);
 
 // Whether the standard output (*out) and the standard error (*err) are
 // the open file fh itself: the same device and inode (on Windows the same
-// volume serial number and file index). False when fh's own identity
-// can't be read.
+// 128-bit file id, and the same volume serial number where both handles
+// have one, or else the same volume serial number and file index). On
+// Windows a stream on a disk file whose identity can't be read counts as
+// the model file: going on could write into it. False when fh's own
+// identity can't be read.
 bool standard_streams_on(std::FILE* fh, bool* out, bool* err);
+
+// Whether the name still names the open file fh, as a run that waited for
+// the lock must ask: a script holding the lock may have replaced the file
+// by a rename over its name (the usual atomic save) or removed the name.
+// The name (word `word` of the run) is looked up as open_for_update
+// opened it, through links.
+enum class NameNow {
+    same,       // the name names fh
+    replaced,   // the name names another file
+    gone,       // nothing has the name any more
+    unknown,    // the look-up failed
+};
+NameNow name_now(std::FILE* fh, const char* name, int word);
 
 // Takes a whole-file record lock on fh, waiting for it: shared for a run
 // that only reads, exclusive for one that writes, held until fh is closed.
@@ -47,9 +78,25 @@ void ignore_file_size_signal();
 // file-size limit.
 bool within_file_size_limit(std::int64_t end);
 
+// The first thing a run does on Windows: installs the run's console
+// control handler. Until the first write, Ctrl-C, Ctrl-Break and a closed
+// console end the process at once with STATUS_CONTROL_C_EXIT (a failure,
+// the file as it was): the system's default handler, under Wine, would
+// end it with status 0. On POSIX systems it does nothing: before the
+// first write every signal keeps the disposition the run inherited, so
+// Ctrl-C ends a run waiting for a lock at once, and an ignored one stays
+// ignored.
+void take_console_interrupts();
+
 // From just before the first write of the model file until the process
-// exits: SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back and SIGPIPE is
-// ignored (Ctrl-C and Ctrl-Break on Windows), so that a run that has begun
-// to write always finishes the point block and closes the file. False
-// when the system refused any of it.
+// exits, so that a run that has begun to write always finishes the point
+// block and closes the file: every signal that can be held is held (all
+// but SIGKILL and SIGSTOP); a signal then has no effect on the run, and a
+// write to a closed pipe fails as a write. On Windows the console handler
+// then waits for the run to end instead of ending it. False when the
+// system refused it, or the handler could not be installed.
 bool shield_writing_pass();
+
+// For the harnesses that make many runs in one process: removes the
+// console handler a run installed (Windows; nothing elsewhere).
+void release_console_interrupts();

@@ -6,14 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-// What the bounding-box scan found on one axis: all that decides whether
-// a product of a coordinate on it with a factor can fault.
-struct AxisSummary {
-    std::uint32_t finite_max;   // bits of the largest finite magnitude, 0 if none
-    bool zero;                  // a zero of either sign occurs
-    bool infinity;              // an infinity of either sign occurs
-    bool nan;                   // a NaN occurs (only in a file of one point)
-};
+#include "model_file/bounds_scan.h"   // AxisSummary
 
 // The record of a run: created at start, never freed, read and written
 // directly by every phase. Every field is zero (no stream) until it is

@@ -29,16 +29,12 @@ constexpr Bounds example{-3, 4, -1, 5, -2, 7};
 // Runs the argument phase in-process over these words with these bounds.
 Captured apply(const std::vector<std::string>& words, const Bounds& b = example)
 {
-    static std::vector<std::string> storage;
-    static std::vector<char*> argv;
-    storage = {"kaldofen", "model.bin"};
+    static Words run_words;   // RS.argv points into it until the next case
+    std::vector<std::string> storage{"kaldofen", "model.bin"};
     storage.insert(storage.end(), words.begin(), words.end());
-    argv.clear();
-    for (auto& s : storage)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    RS.argc = static_cast<int>(storage.size());
-    RS.argv = argv.data();
+    run_words = Words(storage);
+    RS.argc = run_words.argc();
+    RS.argv = run_words.argv();
     RS.Xmin = b.Xmin, RS.Xmax = b.Xmax, RS.Ymin = b.Ymin;
     RS.Ymax = b.Ymax, RS.Zmin = b.Zmin, RS.Zmax = b.Zmax;
     RS.xScale = RS.yScale = RS.zScale = 1.0f;

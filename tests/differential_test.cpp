@@ -28,6 +28,7 @@
 
 #include "extended.h"
 #include "fixture.h"
+#include "harness.h"
 
 #if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
 
@@ -45,12 +46,6 @@ struct Random {
     std::uint64_t below(std::uint64_t n) { return next() % n; }
     long range(long lo, long hi) { return lo + static_cast<long>(below(static_cast<std::uint64_t>(hi - lo + 1))); }
 };
-
-std::uint64_t env_number(const char* name, std::uint64_t fallback)
-{
-    const char* v = std::getenv(name);
-    return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
-}
 
 long double to_long_double(const Extended& v)
 {

@@ -14,10 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "KALDOFEN.h"
 #include "fixture.h"
 #include "in_process.h"
-#include "model_file.h"
+#include "model_file/file.h"
 
 namespace {
 
@@ -39,22 +38,16 @@ InProcessRun run_in_process(const TempFile& f, const std::vector<std::string>& w
 {
     std::vector<std::string> storage{"kaldofen", f.path};
     storage.insert(storage.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
+    Words run_words(storage);
     calls.clear();
     fail_at = fail;
     InProcessRun r;
     {
         InProcess in_process;
         set_file_call_hook(record_and_fail);
-        Captured c = capture_run([&] {
-            if (kaldofen_main(static_cast<int>(storage.size()), argv.data()) == 0)
-                throw RunEnded{0};
-        });
+        Captured c = capture_run([&] { return whole_run(run_words); });
         set_file_call_hook(nullptr);
-        r.status = c.status & 0xff;
+        r.status = c.status;
         r.out = c.out;
         r.err = c.err;
     }   // the run's stream, and with it its lock, is closed here
@@ -128,11 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // a report, and a rescale in one pass that writes as it goes, over
         // three chunks of the point block
-        CallCase{"report", model_bytes(2, points(6000, 7.0f), 5), {}},
-        CallCase{"rescale_one_pass", model_bytes(2, points(6000, 7.0f), 5), {"SA=2"}},
+        CallCase{"report", model_bytes(2, points(three_chunks, 7.0f), 5), {}},
+        CallCase{"rescale_one_pass", model_bytes(2, points(three_chunks, 7.0f), 5), {"SA=2"}},
         // an infinity met by a factor 0: the pass that writes nothing finds
         // the fault in the last chunk, "Domain"
-        CallCase{"fault_finding_pass", model_bytes(2, points(6000, inf), 5), {"SX=0"}},
+        CallCase{"fault_finding_pass", model_bytes(2, points(three_chunks, inf), 5), {"SX=0"}},
         // a quiet NaN in a file of one point: the pass that writes nothing
         // finds no fault, then the checked pass writes
         CallCase{"one_point_checked_passes",
@@ -144,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 // runs do when no call fails.
 TEST(EveryFileCallReference, RunsAsExpectedWithoutAFault)
 {
-    TempFile f(model_bytes(2, points(6000, inf), 5));
+    TempFile f(model_bytes(2, points(three_chunks, inf), 5));
     InProcessRun fault = run_in_process(f, {"SX=0"}, 0);
     EXPECT_EQ(fault.status, 1);
     EXPECT_EQ(fault.err, "Floating point error: Domain.\n");
@@ -153,7 +146,7 @@ TEST(EveryFileCallReference, RunsAsExpectedWithoutAFault)
     InProcessRun checked = run_in_process(one, {"SX=2"}, 0);
     EXPECT_EQ(checked.status, 0);
     EXPECT_EQ(checked.file, model_bytes(1, {PointBits{0x7fc00000u, bits_of(2.0f), bits_of(-1.0f)}}, 5));
-    EXPECT_EQ(calls, (std::vector<std::string>{"fopen", "setvbuf", "fstat", "lock", "fseek", "ftell", "fseek",
+    EXPECT_EQ(calls, (std::vector<std::string>{"fopen", "setvbuf", "fstat", "lock", "stat", "fseek", "ftell", "fseek",
                                                "fread", "fseek", "fread", "fseek", "fread", "fseek", "fread",
                                                "fseek", "fwrite", "fflush", "fclose"}));
 }

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "unprivileged.h"
 
 #if !defined(KALDOFEN_BINARY) || !defined(KALDOFEN_EMULATOR)
@@ -31,7 +32,7 @@
 
 const char expected_usage[] =
     "\n\n Usage: KALDOFEN.EXE FILENAME [S?=?]\n"
-    "\n\tVersion: 1.10\n"
+    "\n\tVersion: " KALDOFEN_EXPECTED_VERSION "\n"
     "\n\tFILENAME is the name of the file to be remaped\n"
     "\n\tS?\t? can be X, Y, Z or A meaning which axis to scale (A for all)\n"
     "\n\t=?\t? is the multiplier for the axis"
@@ -100,14 +101,14 @@ std::string model_bytes(std::int16_t polycount, std::int16_t pointcount, int pol
     put16(s, polycount);
     put16(s, pointcount);
     for (int p = 0; p < polygons; ++p)
-        for (int b = 0; b < 60; ++b)
-            s.push_back(pattern(static_cast<std::size_t>(p), static_cast<std::size_t>(b)));
+        for (std::size_t b = 0; b < by_hand::polygon_record; ++b)
+            s.push_back(pattern(static_cast<std::size_t>(p), b));
     for (std::size_t i = 0; i < points.size(); ++i) {
         put32(s, points[i].x);
         put32(s, points[i].y);
         put32(s, points[i].z);
-        for (int b = 12; b < 24; ++b)
-            s.push_back(pattern(1000 + i, static_cast<std::size_t>(b)));
+        for (std::size_t b = by_hand::coordinates; b < by_hand::point_record; ++b)
+            s.push_back(pattern(1000 + i, b));
     }
     for (std::size_t t = 0; t < trailing; ++t)
         s.push_back(pattern(7, t));
@@ -123,8 +124,18 @@ std::string model_bytes(std::int16_t polycount, const std::vector<PointBits>& po
 
 PointBits point_in(const std::string& bytes, std::int16_t polycount, int i)
 {
-    std::size_t at = 4 + 60 * static_cast<std::size_t>(polycount) + 24 * static_cast<std::size_t>(i);
+    std::size_t at = record_at(polycount, static_cast<std::size_t>(i));
     return {get32(bytes, at), get32(bytes, at + 4), get32(bytes, at + 8)};
+}
+
+std::string with_coordinates(std::string bytes, std::int16_t polycount, const std::vector<PointBits>& points)
+{
+    std::string rewritten = model_bytes(polycount, points);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        std::size_t at = record_at(polycount, i);
+        bytes.replace(at, by_hand::coordinates, rewritten, at, by_hand::coordinates);
+    }
+    return bytes;
 }
 
 static std::filesystem::path fs_path(const std::string& utf8) { return std::filesystem::u8path(utf8); }
@@ -369,11 +380,8 @@ StartedRun start_kaldofen(const std::vector<std::string>& args, const std::strin
     int err_fd = open(run.err->path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out_fd < 0 || err_fd < 0)
         throw std::runtime_error("can't open the output files");
-    std::vector<std::string> words = command_words(args, argv0);
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    Words words(command_words(args, argv0));
+    char** argv = words.argv();
     std::string model = args.empty() ? std::string() : args[0];
     bool emulated = KALDOFEN_EMULATOR[0] != '\0';
     std::fflush(nullptr);   // nothing of the test's own output is written twice
@@ -382,11 +390,11 @@ StartedRun start_kaldofen(const std::vector<std::string>& args, const std::strin
         set_up_streams(streams, out_fd, err_fd, model.c_str());
         if (in_child)
             in_child();
-        exec_unprivileged_if_asked(argv.data(), emulated);
+        exec_unprivileged_if_asked(argv, emulated);
         if (emulated)
-            execvp(argv[0], argv.data());
+            execvp(argv[0], argv);
         else
-            execv(KALDOFEN_BINARY, argv.data());
+            execv(KALDOFEN_BINARY, argv);
         _exit(127);
     }
     close(out_fd);

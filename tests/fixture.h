@@ -1,13 +1,93 @@
 // SPDX-License-Identifier: MIT
-// Test fixtures: a writer of model files byte by byte, temporary files, and
+// Test fixtures: the model file's layout and a writer of model files byte
+// by byte, the texts the program must print, temporary files, and
 // black-box runs of the built program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "model_file/point_block.h"   // chunk_records: where the program's chunks end
+
+// ---- the layout, as the tests know it ---------------------------------------
+// Stated here by hand, apart from the program's own statement: every model
+// the tests make and every byte of one they look at is placed by these.
+// A little-endian header of two signed 16-bit counts, polygons and then
+// points; the polygon records; the point records, float x, y and z first;
+// then anything at all.
+namespace by_hand {
+inline constexpr std::size_t header = 4;
+inline constexpr std::size_t polygon_record = 60;
+inline constexpr std::size_t point_record = 24;
+inline constexpr std::size_t coordinates = 12;   // of a point record, the rest is its tail
+} // namespace by_hand
+
+// Where point record i of a file with this polycount starts.
+inline std::size_t record_at(std::int16_t polycount, std::size_t i)
+{
+    return by_hand::header + by_hand::polygon_record * static_cast<std::size_t>(polycount) +
+           by_hand::point_record * i;
+}
+
+// The length of a file with these counts and nothing after its records.
+inline std::size_t model_length(std::int16_t polycount, std::int16_t pointcount)
+{
+    return record_at(polycount, static_cast<std::size_t>(pointcount));
+}
+
+// The two counts of a file's header, or false for a file too short to
+// have one.
+inline bool counts_in(const std::string& file, std::int16_t* polycount, std::int16_t* pointcount)
+{
+    if (file.size() < by_hand::header)
+        return false;
+    auto count = [&](std::size_t i) {
+        return static_cast<std::int16_t>(static_cast<unsigned char>(file[i]) |
+                                         static_cast<unsigned char>(file[i + 1]) << 8);
+    };
+    *polycount = count(0);
+    *pointcount = count(2);
+    return true;
+}
+
+// Whether byte `at` of the file lies in the coordinates of one of its point
+// records, as its header has them (no byte does for a file without a
+// header or with a negative count). Inline, as the layout above, for the
+// run fuzz target's checks, which have none of the rest of the fixture.
+inline bool in_coordinates(const std::string& file, std::size_t at)
+{
+    std::int16_t polygons, points;
+    if (!counts_in(file, &polygons, &points) || polygons < 0 || points < 0 || at < record_at(polygons, 0) ||
+        at >= model_length(polygons, points))
+        return false;
+    return (at - record_at(polygons, 0)) % by_hand::point_record < by_hand::coordinates;
+}
+
+// ---- models sized from the program's chunks ---------------------------------
+// Where the chunks of the point block end is the program's own choice
+// (model_file/point_block.h): the tests take it from there, so that their
+// cases stay at the edges whatever the chunk. Expected results never
+// depend on it.
+inline constexpr int chunk = chunk_records;
+// Two whole chunks and a part of a third.
+inline constexpr int three_chunks = 2 * chunk + chunk / 5;
+
+// ---- the texts ---------------------------------------------------------------
+// The version the program must show (the one CMakeLists.txt gives
+// project()), stated once for every test that reads it; constants, so
+// that other files' own constants can be made of them.
+#define KALDOFEN_EXPECTED_VERSION "1.10"
+inline constexpr char expected_version[] = KALDOFEN_EXPECTED_VERSION;
+// The banner, the first line of every run that opened its file.
+inline constexpr char expected_banner[] = "\nKALDOFEN.EXE Version " KALDOFEN_EXPECTED_VERSION;
+// The usage text, byte for byte, as the tests expect it.
+extern const char expected_usage[];
+
+// ---- model files ---------------------------------------------------------------
 
 // The raw bits of one point's x, y and z.
 struct PointBits {
@@ -19,8 +99,7 @@ float float_of(std::uint32_t bits);
 PointBits point(float x, float y, float z);
 
 // n points in a row, x = (1.5 + i) × x_factor (exact in float for the
-// sizes the tests use), y = -2, z = 0.25: 6,000 of them fill three chunks
-// of the point block.
+// sizes the tests use), y = -2, z = 0.25.
 std::vector<PointBits> row_of_points(int n, float x_factor = 1);
 
 // A model file: the little-endian header with the given counts, then
@@ -37,6 +116,11 @@ std::string model_bytes(std::int16_t polycount, const std::vector<PointBits>& po
 
 // The x, y, z bits of point record i of a model file's bytes.
 PointBits point_in(const std::string& bytes, std::int16_t polycount, int i);
+
+// The file's bytes with the coordinates of its first points.size() point
+// records replaced by these (as a rescale must leave them): every other
+// byte as it was.
+std::string with_coordinates(std::string bytes, std::int16_t polycount, const std::vector<PointBits>& points);
 
 // A file in a fresh temporary directory, removed with it. Names and paths
 // are UTF-8 on every platform.
@@ -101,6 +185,3 @@ std::string read_file(const std::string& path);
 // n bytes of a file from byte `at` on: for files too large to read whole.
 std::string read_range(const std::string& path, std::uint64_t at, std::size_t n);
 void write_file(const std::string& path, const std::string& contents);
-
-// The usage text, byte for byte, as the tests expect it.
-extern const char expected_usage[];

@@ -1,30 +1,21 @@
 // SPDX-License-Identifier: MIT
-// In-process runs of kaldofen's phases: the end of a run becomes an
-// exception that carries the status, so a test can go on after it.
+// In-process runs of kaldofen's phases under GoogleTest, with what they
+// print captured.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "run_state.h"
 
-struct RunEnded {
-    int status;
-};
-
-// Installs the throwing hook for the life of the object and resets the
-// run state, closing a model file a test run may have left open.
-struct InProcess {
-    InProcess();
-    ~InProcess();
-    InProcess(const InProcess&) = delete;
-    InProcess& operator=(const InProcess&) = delete;
-};
-
-// Calls f and returns the status it ended the run with, or 1000 when it
-// returned normally; captures the standard output and error meanwhile.
+// Calls f and returns the status it ended the run with: what f returns,
+// when it returns a status (a whole run), or 1000 when f returns nothing
+// and the run did not end; captures the standard output and error
+// meanwhile.
 struct Captured {
     int status;
     std::string out;
@@ -37,7 +28,10 @@ template <typename F> Captured capture_run(F f)
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     try {
-        f();
+        if constexpr (std::is_same_v<decltype(f()), int>)
+            c.status = f();
+        else
+            f();
     } catch (const RunEnded& e) {
         c.status = e.status;
     }

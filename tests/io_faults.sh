@@ -4,11 +4,12 @@
 #
 # Five runs, each first made without a fault and held to the route its
 # model's layout gives (reads, writes, status, standard error): a report
-# of a model of 6,000 points (three chunks of the point block); two
-# one-pass rescales of it, SA=2 and SX=-1 SZ=0; SX=2 on the same model
-# with 2^127 in its last record, whose checking pass reads every chunk,
-# meets the overflow and writes nothing; SA=2 on one point with a quiet
-# NaN, two checked passes, the first finding no fault. Then every call
+# of a model of two chunks of the point block and a part of a third (the
+# chunk is the program's, as the fixture's writer says); two one-pass
+# rescales of it, SA=2 and SX=-1 SZ=0; SX=2 on the same model with 2^127
+# in its last record, whose checking pass reads every chunk, meets the
+# overflow and writes nothing; SA=2 on one point with a quiet NaN, two
+# checked passes, the first finding no fault. Then every call
 # that strace -P ties to the model file in that run, each time it comes
 # (on x86-64: openat, newfstatat, fcntl for the lock, lseek, read, write,
 # close), fails in a run of its own (-e inject=CALL:error=E:when=N, ENOSPC
@@ -18,22 +19,23 @@
 # write), the file byte-identical if the call came before the first
 # write; or absorb the fault with exactly the output, status and file of
 # the run without it. A wrong result with status 0 is what this catches.
+# The models are the test fixture's, made by its writer (kaldofen_model).
 #
-#   tests/io_faults.sh path/to/kaldofen
+#   tests/io_faults.sh path/to/kaldofen path/to/kaldofen_model
 #
 # Exits 77 (skipped) where strace is absent or can't trace; 1 if CI is set.
 set -euo pipefail
 
 case ${1:-} in
     -h | --help)
-        sed -n '5,24p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '5,26p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
-    "")
-        echo "usage: tests/io_faults.sh path/to/kaldofen" >&2
-        exit 2
-        ;;
 esac
+if [ $# -ne 2 ]; then
+    echo "usage: tests/io_faults.sh path/to/kaldofen path/to/kaldofen_model" >&2
+    exit 2
+fi
 
 skip() {
     if [ -n "${CI:-}" ]; then
@@ -45,6 +47,7 @@ skip() {
 }
 
 bin=$(realpath "$1")
+writer=$(realpath "$2")
 command -v strace >/dev/null || skip "strace not found, I/O faults not injected (apt-get install strace)"
 strace -o /dev/null true 2>/dev/null || skip "strace cannot trace processes here (ptrace not permitted)"
 
@@ -56,33 +59,27 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 model=$work/model.bin
 
-# The point records: x 1.5, y -2, z 0.25 and a tail, COUNT times.
+# The program's chunk of the point block in records, and the fixture's
+# model of two chunks and a part: how many reads a pass makes.
+read -r chunk points < <("$writer" sizes)
+chunks=$(((points + chunk - 1) / chunk))
+
+# The point x 1.5, y -2, z 0.25 as the bits of its coordinates, COUNT times.
 # printf repeats its format once per argument; %.0s prints none of them.
 points() {
     # shellcheck disable=SC2046
-    printf '\x00\x00\xc0\x3f\x00\x00\x00\xc0\x00\x00\x80\x3etailtailtail%.0s' $(seq "$1")
+    printf '3fc00000 c0000000 3e800000\n%.0s' $(seq "$1")
 }
 
 # 2 polygons, the point records, then 5 trailing bytes.
-# chunks: 6,000 points, three chunks of the point block.
+# chunks: the model of two chunks and a part.
 # fault-last: the same with x = 2^127 in the last record, which SX=2
 # overflows.
 # one-nan: one point whose x is the quiet NaN 0x7fc00000.
 make_models() {
-    local header polygons
-    header=$(printf 'polygon-%02d' $(seq 12))
-    { printf '\x02\x00\x70\x17%s' "$header"; points 6000; printf 'END!!'; } >"$work/chunks.bin"
-    {
-        printf '\x02\x00\x70\x17%s' "$header"
-        points 5999
-        printf '\x00\x00\x00\x7f\x00\x00\x00\xc0\x00\x00\x80\x3etailtailtail'
-        printf 'END!!'
-    } >"$work/fault-last.bin"
-    {
-        printf '\x02\x00\x01\x00%s' "$header"
-        printf '\x00\x00\xc0\x7f\x00\x00\x00\xc0\x00\x00\x80\x3etailtailtail'
-        printf 'END!!'
-    } >"$work/one-nan.bin"
+    points "$points" | "$writer" write "$work/chunks.bin" 2 5
+    { points $((points - 1)); echo '7f000000 c0000000 3e800000'; } | "$writer" write "$work/fault-last.bin" 2 5
+    echo '7fc00000 c0000000 3e800000' | "$writer" write "$work/one-nan.bin" 2 5
 }
 
 message_for() {
@@ -178,10 +175,10 @@ check_runs() {
 make_models
 # model, words; then the route of the run without a fault: reads (the
 # header, then one a chunk and pass), writes (one a chunk), status, stderr
-check_runs chunks "" 4 0 0 ""
-check_runs chunks "SA=2" 7 3 0 ""
-check_runs chunks "SX=-1 SZ=0" 7 3 0 ""
-check_runs fault-last "SX=2" 7 0 1 "Floating point error: Overflow."
+check_runs chunks "" $((1 + chunks)) 0 0 ""
+check_runs chunks "SA=2" $((1 + 2 * chunks)) "$chunks" 0 ""
+check_runs chunks "SX=-1 SZ=0" $((1 + 2 * chunks)) "$chunks" 0 ""
+check_runs fault-last "SX=2" $((1 + 2 * chunks)) 0 1 "Floating point error: Overflow."
 check_runs one-nan "SA=2" 4 1 0 ""
 
 echo "$checked faulted runs, $failures failures"

@@ -17,16 +17,11 @@
 
 #include "exact_verifier.h"
 #include "extended.h"
+#include "harness.h"
 #include "number_scan.h"
 #include "run_state.h"
 
 namespace {
-
-struct RunEnded {
-    int status;
-};
-
-void throwing_hook(int status) { throw RunEnded{status}; }
 
 constexpr std::uint32_t sign_bit = 0x80000000u;
 
@@ -265,7 +260,7 @@ Reading read_word(const std::string& word)
 {
     Reading r{0, false, 0, 0};
     ArgWord w{};
-    set_run_end_hook(throwing_hook);
+    set_run_end_hook(throw_run_ended);
     try {
         r.items = scan_argument(word.c_str(), &w);
     } catch (const RunEnded& e) {

@@ -2,18 +2,19 @@
 # SPDX-License-Identifier: MIT
 # Copyright (c) The kaldofen authors
 """kaldofen-preview against the built kaldofen, on model files written byte
-by byte here:
+by byte by the test fixture's writer:
 
-  preview_test.py PATH/TO/kaldofen-preview PATH/TO/kaldofen [unittest options]
+  preview_test.py PATH/TO/kaldofen-preview PATH/TO/kaldofen PATH/TO/kaldofen_model [unittest options]
 
 kaldofen's own report is the oracle for the boxes and labels of the SVG,
 its own messages for the refusals, and its rescale for the proportions
-recipe of the README, whose one-liner is run as the README prints it.
-The texts of the SVG are laid out for a monospace font, as its manual page
-says: a character 0.625 em wide, a line one em above its baseline and a
-quarter em below; the layout tests take every text's box by that rule
-from the text's own place, anchor and turn, and check that none of them
-overlaps another, the origin's cross, a legend's sample or a drawn box.
+recipe of the manual page's examples, whose one-liner is run as the page
+prints it. The texts of the SVG are laid out for a monospace font, as
+kaldofen-preview's manual page says: a character 0.625 em wide, a line
+one em above its baseline and a quarter em below; the layout tests take
+every text's box by that rule from the text's own place, anchor and turn,
+and check that none of them overlaps another, the origin's cross, a
+legend's sample or a drawn box.
 """
 import math
 import os
@@ -29,9 +30,9 @@ import xml.etree.ElementTree as ET
 from fractions import Fraction
 from pathlib import Path
 
+from doc_examples_test import manual_sessions
+
 ROOT = Path(__file__).resolve().parent.parent
-PREVIEW = None   # from the command line
-PROGRAM = None
 SVG = '{http://www.w3.org/2000/svg}'
 
 INF = math.inf
@@ -40,17 +41,30 @@ QUIET_NAN = 0x7fc00000
 SIGNALING_NAN = 0x7fa00001
 
 
+# The preview, the program, and the fixture's writer of model files, from
+# the command line: the models below are made as the module is read.
+if __name__ == '__main__':
+    if len(sys.argv) < 4:
+        sys.exit('usage: preview_test.py PATH/TO/kaldofen-preview PATH/TO/kaldofen PATH/TO/kaldofen_model'
+                 ' [unittest options]')
+    PREVIEW = os.path.abspath(sys.argv.pop(1))
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    WRITER = os.path.abspath(sys.argv.pop(1))
+
+
 def coordinate(v):
     return struct.pack('<I', v) if isinstance(v, int) else struct.pack('<f', v)
 
 
-def model_bytes(points, polycount=0, trailing=b''):
-    """A model file: the header, polygon records of 0x5a, point records
-    whose tails are 0xa5, then the trailing bytes."""
-    out = struct.pack('<hh', polycount, len(points)) + b'\x5a' * (60 * polycount)
-    for p in points:
-        out += b''.join(coordinate(v) for v in p) + b'\xa5' * 12
-    return out + trailing
+def model_bytes(points, polycount=0, trailing=0):
+    """A model file as the fixture writes it: polycount polygon records,
+    the points (each coordinate a float, or its bits as an int), then
+    `trailing` bytes."""
+    lines = ''.join('%08x %08x %08x\n' % tuple(struct.unpack('<I', coordinate(v))[0] for v in p) for p in points)
+    with tempfile.TemporaryDirectory(prefix='preview_test.') as d:
+        path = os.path.join(d, 'model.bin')
+        subprocess.run([WRITER, 'write', path, str(polycount), str(trailing)], input=lines.encode(), check=True)
+        return Path(path).read_bytes()
 
 
 def f32(value):
@@ -69,9 +83,14 @@ def ulp(value):
 
 
 def points_of(data):
-    polycount, pointcount = struct.unpack_from('<hh', data)
-    start = 4 + 60 * polycount
-    return [struct.unpack_from('<3f', data, start + 24 * i) for i in range(pointcount)]
+    """The x, y, z of every point record of a model file, as the fixture
+    reads them."""
+    with tempfile.TemporaryDirectory(prefix='preview_test.') as d:
+        path = os.path.join(d, 'model.bin')
+        Path(path).write_bytes(data)
+        out = subprocess.run([WRITER, 'points', path], capture_output=True, check=True, text=True).stdout
+    return [tuple(struct.unpack('<f', struct.pack('<I', int(w, 16)))[0] for w in line.split())
+            for line in out.splitlines()]
 
 
 CUBE = (ROOT / 'examples' / 'cube.bin').read_bytes()
@@ -85,7 +104,7 @@ SVG_MODELS = {
     'cube': CUBE,
     'flat z': model_bytes([(-1.0, 2.0, -0.0), (3.0, 5.0, 0.0), (0.5, 2.5, 0.0)]),
     'mirror': model_bytes([(-7.0, -3.0, -0.5), (-2.0, -1.0, -0.25), (-4.5, -2.0, -0.375)],
-                          polycount=3, trailing=b'\x01\x02\x03'),
+                          polycount=3, trailing=3),
     'infinite x': model_bytes([(INF, 1.0, 2.0), (-1.0, -1.0, -2.0), (0.0, 0.5, 1.0)]),
     'both +INF z': model_bytes([(1.0, 2.0, INF), (2.0, 3.0, INF)]),
     'one NaN point': model_bytes([(QUIET_NAN_NEGATIVE, 2.0, -3.0)]),
@@ -565,7 +584,8 @@ class RefusalTest(Scratch):
         self.assertEqual((run.returncode, run.stderr), (0, b''))
         self.assertIn(b'--fit', run.stdout)
         run = self.run_preview('--version')
-        self.assertEqual((run.returncode, run.stdout), (0, b'kaldofen-preview 1.10\n'))
+        version = subprocess.run([WRITER, 'version'], capture_output=True, check=True).stdout
+        self.assertEqual((run.returncode, run.stdout), (0, b'kaldofen-preview ' + version))
         # Mistakes: the usage and one line on the standard error, status
         # 2, nothing on the standard output and no output file.
         self.write('m.bin', CUBE)
@@ -629,7 +649,7 @@ class PlyTest(Scratch):
               (QUIET_NAN, -7.0, SIGNALING_NAN)]
 
     def ply(self, *args):
-        name = self.write('m.bin', model_bytes(self.POINTS, polycount=2, trailing=b'xyz'))
+        name = self.write('m.bin', model_bytes(self.POINTS, polycount=2, trailing=3))
         run = self.run_preview('--ply', *args, name)
         self.assertEqual(run.returncode, 0, run.stderr)
         head, body = run.stdout.split(b'end_header\n', 1)
@@ -658,14 +678,12 @@ class PlyTest(Scratch):
         self.assertEqual(body, b''.join(coordinate(v) for p in self.POINTS for v in p))
 
 
-def readme_one_liner():
-    """The shell recipe of the README's section on proportions: its one
-    indented line that runs awk."""
-    text = (ROOT / 'README.md').read_text()
-    section = text.split('\n## Keep proportions\n', 1)[1].split('\n## ', 1)[0]
-    lines = [line.strip() for line in section.split('\n') if line.startswith('    ') and 'awk' in line]
+def manual_one_liner():
+    """The shell recipe of the manual page's examples that keeps the
+    proportions: its one command that runs awk over the <= x <= line."""
+    lines = [command for command, _ in manual_sessions() if 'awk' in command]
     if len(lines) != 1 or '<= x <=' not in lines[0]:
-        raise AssertionError('the README shows no one-liner over the <= x <= lines')
+        raise AssertionError('the manual page shows no one-liner over the <= x <= lines')
     return lines[0]
 
 
@@ -703,14 +721,14 @@ class ProportionsTest(Scratch):
 
     def setUp(self):
         super().setUp()
-        # the README's recipe calls the program by its installed name
+        # the recipe calls the program by its installed name
         bindir = self.dir / 'bin'
         bindir.mkdir()
         (bindir / 'kaldofen').symlink_to(Path(PROGRAM).resolve())
         self.path = '%s%s%s' % (bindir, os.pathsep, os.environ['PATH'])
 
     def run_recipe(self, name, width, axis):
-        line = readme_one_liner().replace('<= x <=', '<= %s <=' % axis)
+        line = manual_one_liner().replace('<= x <=', '<= %s <=' % axis)
         env = dict(os.environ, PATH=self.path, F=name, W=width)
         return subprocess.run(['sh', '-c', line], cwd=self.dir, env=env, capture_output=True, text=True)
 
@@ -828,8 +846,4 @@ class ProportionsTest(Scratch):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) < 3:
-        sys.exit('usage: preview_test.py PATH/TO/kaldofen-preview PATH/TO/kaldofen [unittest options]')
-    PREVIEW = os.path.abspath(sys.argv.pop(1))
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main()

@@ -139,7 +139,7 @@ TEST(PreviewModel, RefusedAsKaldofenRefuses)
         {std::string("\x00\x00\x01", 3), "' has no model header\n"},
         {model_bytes(-1, 0, 0, {}, 100), "' has a negative record count\n"},
         {model_bytes(0, -5, 0, {}, 100), "' has a negative record count\n"},
-        {model_bytes(1, two).substr(0, 4 + 60 + 48 - 1), "' is shorter than its 1 polygons and 2 points need\n"},
+        {model_bytes(1, two).substr(0, model_length(1, 2) - 1), "' is shorter than its 1 polygons and 2 points need\n"},
     };
     for (const Case& c : cases) {
         TempFile f(c.bytes);

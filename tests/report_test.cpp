@@ -19,8 +19,6 @@
 
 namespace {
 
-const std::string banner = "\nKALDOFEN.EXE Version 1.10";
-
 // One line of the report; lo and hi as printed, already 21 columns wide.
 std::string line(char axis, const std::string& lo, const std::string& hi)
 {
@@ -29,7 +27,7 @@ std::string line(char axis, const std::string& lo, const std::string& hi)
 
 std::string report(int points, const std::string& x, const std::string& y, const std::string& z)
 {
-    return banner + "\n" + std::to_string(points) + " Points found\n" + x + y + z + "\n";
+    return expected_banner + ("\n" + std::to_string(points) + " Points found\n") + x + y + z + "\n";
 }
 
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -69,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                    report(1, line('x', "         1.5000000000", "         1.5000000000"),
                           line('y', "        -2.2500000000", "        -2.2500000000"),
                           line('z', zero, zero))},
-        // records at 184 and 208: the polygons must be skipped
+        // points after three polygon records, which must be skipped
         ReportCase{"three_polygons_two_points",
                    model_bytes(3, {point(2, 3, 4), point(-2, -3, -4)}),
                    report(2, line('x', "        -2.0000000000", "         2.0000000000"),
@@ -137,7 +135,7 @@ TEST(ReportLargest, FindsBoundsAtFarPositions)
     pts[30000] = point(1, 1, 9);
     pts[32766] = point(-5, 1, 1);
     std::string bytes = model_bytes(32767, pts);
-    ASSERT_EQ(bytes.size(), 4u + 60u * 32767 + 24u * 32767);
+    ASSERT_EQ(bytes.size(), model_length(32767, 32767));
     TempFile f(bytes);
     RunResult r = run_kaldofen({f.path});
     EXPECT_EQ(r.out, report(32767, line('x', "        -5.0000000000", "         2.0000000000"),
@@ -148,21 +146,21 @@ TEST(ReportLargest, FindsBoundsAtFarPositions)
 }
 
 // The first zero on an axis decides the sign of a zero bound, also when
-// it comes in a later chunk (2,730 records) than the one read first, and
-// whether the next zero follows in the same pair of records or in the next
-// pair (an odd first index: the scan takes records in pairs).
+// it comes in a later chunk than the one read first, and whether the next
+// zero follows in the same pair of records or in the next pair (an odd
+// first index: the scan takes records in pairs), or in the next chunk.
 TEST(ReportZeroSign, FirstZeroAcrossChunks)
 {
-    for (int first : {2731, 5, 2800, 2729, 2730}) {
+    for (int first : {chunk + 1, 5, chunk + chunk / 40, chunk - 1, chunk}) {
         for (bool negative_first : {false, true}) {
-            std::vector<PointBits> pts(6000, point(5, 1, 1));
+            std::vector<PointBits> pts(three_chunks, point(5, 1, 1));
             pts[static_cast<std::size_t>(first)] = point(negative_first ? -0.0f : 0.0f, 1, 1);
             pts[static_cast<std::size_t>(first) + 1] = point(negative_first ? 0.0f : -0.0f, 1, 1);
-            pts[5999] = point(-0.0f, 1, 1);
+            pts.back() = point(-0.0f, 1, 1);
             TempFile f(model_bytes(0, pts));
             RunResult r = run_kaldofen({f.path});
             const std::string lo = negative_first ? "        -0.0000000000" : zero;
-            EXPECT_EQ(r.out, report(6000, line('x', lo, "         5.0000000000"),
+            EXPECT_EQ(r.out, report(three_chunks, line('x', lo, "         5.0000000000"),
                                     line('y', "         1.0000000000", "         1.0000000000"),
                                     line('z', "         1.0000000000", "         1.0000000000")))
                 << first << negative_first;
@@ -181,8 +179,8 @@ TEST(ReportNan, DomainFaultBeforeAnyOutput)
         model_bytes(0, {point(1, 1, 1), {0, 0x7f800001u, 0}}),   // a signaling NaN too
         // in the last record of a second chunk, alone in its pair
         [] {
-            std::vector<PointBits> v(2731, point(1, 1, 1));
-            v[2730] = {0, 0, 0x7fc00000u};
+            std::vector<PointBits> v(chunk + 1, point(1, 1, 1));
+            v[chunk] = {0, 0, 0x7fc00000u};
             return model_bytes(0, v);
         }(),
     };
@@ -245,7 +243,7 @@ TEST(RunFrame, OtherProgramNameStillShowsOwnName)
 {
     TempFile f(model_bytes(0, {point(1, 2, 3)}));
     RunResult r = run_kaldofen({f.path}, "/usr/local/bin/other-name");
-    EXPECT_EQ(r.out.substr(0, banner.size()), banner);
+    EXPECT_EQ(r.out.rfind(expected_banner, 0), 0u);
     EXPECT_EQ(r.status, 0);
     r = run_kaldofen({}, "other-name");
     EXPECT_EQ(r.out, expected_usage);
@@ -287,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"negative_pointcount", model_bytes(0, -32768, 0, {point(1, 1, 1)}),
                       "\nfile '%s' has a negative record count\n"},
         MalformedCase{"short_by_a_byte",
-                      model_bytes(3, {point(1, 1, 1), point(2, 2, 2)}).substr(0, 4 + 180 + 47),
+                      model_bytes(3, {point(1, 1, 1), point(2, 2, 2)}).substr(0, model_length(3, 2) - 1),
                       "\nfile '%s' is shorter than its 3 polygons and 2 points need\n"},
         MalformedCase{"header_only_with_counts", model_bytes(2, 5, 0, {}),
                       "\nfile '%s' is shorter than its 2 polygons and 5 points need\n"}),

@@ -16,22 +16,12 @@
 namespace {
 
 constexpr float inf = std::numeric_limits<float>::infinity();
-const std::string banner = "\nKALDOFEN.EXE Version 1.10";
-
-std::string rescale_output(int points) { return banner + "\n" + std::to_string(points) + " Points found\n"; }
+std::string rescale_output(int points)
+{
+    return expected_banner + ("\n" + std::to_string(points) + " Points found\n");
+}
 
 float product(float a, float b) { return static_cast<float>(static_cast<double>(a) * b); }
-
-// The file as it must be after the rescale: the same bytes, with the first
-// 12 bytes of each point record replaced.
-std::string with_points(std::string bytes, std::int16_t polycount, const std::vector<PointBits>& pts)
-{
-    std::string rewritten = model_bytes(polycount, pts);
-    std::size_t first = 4 + 60 * static_cast<std::size_t>(polycount);
-    for (std::size_t i = 0; i < pts.size(); ++i)
-        bytes.replace(first + 24 * i, 12, rewritten, first + 24 * i, 12);
-    return bytes;
-}
 
 struct RescaleCase {
     const char* name;
@@ -55,7 +45,7 @@ TEST_P(Rescale, RewritesOnlyTheCoordinates)
     EXPECT_EQ(r.out, rescale_output(static_cast<int>(c.before.size())));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(f.contents(), with_points(bytes, c.polycount, c.after));
+    EXPECT_EQ(f.contents(), with_coordinates(bytes, c.polycount, c.after));
 }
 
 const std::uint32_t qnan = 0x7fc00001u;
@@ -77,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         RescaleCase{"factors_of_one", 3,
                     {point(1.1f, -0.0f, 1e-45f), point(inf, -inf, 3e38f)}, {"SX=1"},
                     {point(1.1f, -0.0f, 1e-45f), point(inf, -inf, 3e38f)}, 7},
-        // records at 184 and 208, the bytes around them untouched
+        // records after three polygon records, the bytes around them untouched
         RescaleCase{"three_polygons_two_points", 3, {point(1, 2, 3), point(-4, 5, -6)}, {"SY=2"},
                     {point(1, 4, 3), point(-4, 10, -6)}, 4},
         RescaleCase{"zero_keeps_signs", 0,
@@ -98,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The largest legal file: 32,767 polygons and 32,767 points, the last
-// record at byte 2,752,408, every coordinate checked.
+// record far past 2^16 bytes, every coordinate checked.
 TEST(RescaleLargest, EveryCoordinateMatchesItsProduct)
 {
     std::vector<PointBits> before, after;
@@ -117,7 +107,7 @@ TEST(RescaleLargest, EveryCoordinateMatchesItsProduct)
     EXPECT_EQ(r.status, 0);
     const std::string now = f.contents();
     ASSERT_EQ(now.size(), bytes.size());
-    EXPECT_EQ(now, with_points(bytes, 32767, after));
+    EXPECT_EQ(now, with_coordinates(bytes, 32767, after));
     PointBits last = point_in(now, 32767, 32766);
     EXPECT_EQ(last.x, after.back().x);
 }
@@ -137,7 +127,7 @@ void expect_fault_leaves_file(const FaultCase& c, std::int16_t polycount, std::s
     const std::string bytes = model_bytes(polycount, c.points, trailing);
     TempFile f(bytes);
     RunResult r = run_on(f, c.words);
-    EXPECT_EQ(r.out, banner + "\n" + std::to_string(c.points.size()) + " Points found") << c.name;
+    EXPECT_EQ(r.out, expected_banner + ("\n" + std::to_string(c.points.size()) + " Points found")) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(f.contents(), bytes) << c.name;
@@ -181,38 +171,42 @@ TEST(RescaleSummary, FaultsHiddenFromTheBounds)
         v[static_cast<std::size_t>(at)] = p;
         return v;
     };
+    // A chunk and a part of the next: the infinities in the first chunk.
+    const int n = chunk + chunk / 10, in_second = chunk + chunk / 20;
     const FaultCase cases[] = {
-        // the largest finite magnitude hides behind an infinite bound
-        {"overflow_x", many(3000, 2900, point(3e30f, 1, 1)), {"SX=1e10"}, "Floating point error: Overflow.\n"},
-        {"overflow_y", many(3000, 1500, point(1, -3e30f, 1)), {"SY=1e10"}, "Floating point error: Overflow.\n"},
+        // the largest finite magnitude hides behind an infinite bound: in
+        // a later chunk, whose own bounds are finite, and in the chunk of
+        // the infinities
+        {"overflow_x", many(n, in_second, point(3e30f, 1, 1)), {"SX=1e10"}, "Floating point error: Overflow.\n"},
+        {"overflow_y", many(n, chunk / 2, point(1, -3e30f, 1)), {"SY=1e10"}, "Floating point error: Overflow.\n"},
         {"overflow_z", many(50, 7, point(1, 1, 3e30f)), {"SZ=-1e10"}, "Floating point error: Overflow.\n"},
         // a zero between the bounds, an infinite factor
-        {"infinite_factor_zero_inside", many(3000, 2999, point(1, 1, -0.0f)), {"SZ=+INF"}, "Floating point error: Domain.\n"},
+        {"infinite_factor_zero_inside", many(n, n - 1, point(1, 1, -0.0f)), {"SZ=+INF"}, "Floating point error: Domain.\n"},
         // an infinity met by a zero factor
         {"zero_factor_infinity", many(40, 20, point(1, -inf, 1)), {"SY=0"}, "Floating point error: Domain.\n"},
         // a signaling NaN in a one-point file, on y
         {"signaling_nan_y", {{bits_of(1), 0xff800001u, bits_of(1)}}, {"SA=2"}, "Floating point error: Domain.\n"},
         // two faults in different records: the first in record order wins
         {"overflow_then_domain",
-         [&] { auto v = many(3000, 5, point(1, 1e30f, 1)); v[9] = point(0, 1, 1); return v; }(),
+         [&] { auto v = many(n, 5, point(1, 1e30f, 1)); v[9] = point(0, 1, 1); return v; }(),
          {"SX=+INF", "SY=1e10"}, "Floating point error: Overflow.\n"},
         {"domain_then_overflow",
-         [&] { auto v = many(3000, 9, point(1, 1e30f, 1)); v[5] = point(0, 1, 1); return v; }(),
+         [&] { auto v = many(n, 9, point(1, 1e30f, 1)); v[5] = point(0, 1, 1); return v; }(),
          {"SX=+INF", "SY=1e10"}, "Floating point error: Domain.\n"},
         // within one record, x before z
-        {"x_before_z", many(3000, 2800, point(0, 1, 1e30f)), {"SX=+INF", "SZ=1e10"}, "Floating point error: Domain.\n"},
+        {"x_before_z", many(n, in_second, point(0, 1, 1e30f)), {"SX=+INF", "SZ=1e10"}, "Floating point error: Domain.\n"},
     };
     for (const FaultCase& c : cases)
         expect_fault_leaves_file(c, 2, 5);
 }
 
 // The products where the summary lets one pass do the work, at the edges
-// of the chunks (2,730 records): exactly one chunk, one chunk and one
-// record; and a file whose largest finite magnitude sits behind an
-// infinity but does not overflow.
+// of the program's chunks: exactly one chunk, one chunk and one record,
+// two chunks and one record; and a file whose largest finite magnitude sits
+// behind an infinity but does not overflow.
 TEST(RescaleSummary, OnePassAtChunkEdges)
 {
-    for (int n : {2730, 2731, 5461}) {
+    for (int n : {chunk, chunk + 1, 2 * chunk + 1}) {
         std::vector<PointBits> before, after;
         for (int i = 0; i < n; ++i) {
             float x = static_cast<float>(i) - 1000.5f;
@@ -226,7 +220,7 @@ TEST(RescaleSummary, OnePassAtChunkEdges)
         RunResult r = run_on(f, {"SX=-3", "SY=1152921504606846976", "SZ=1e-3"});
         EXPECT_EQ(r.out, rescale_output(n)) << n;
         EXPECT_EQ(r.status, 0) << n;
-        EXPECT_EQ(f.contents(), with_points(bytes, 1, after)) << n;
+        EXPECT_EQ(f.contents(), with_coordinates(bytes, 1, after)) << n;
     }
 }
 

@@ -4,24 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace {
-
-// Whether byte `at` of a file whose header is the first 4 bytes of
-// `before` lies in the 12 coordinate bytes of a point record.
-bool in_coordinates(const std::string& before, std::size_t at)
-{
-    if (before.size() < 4)
-        return false;
-    auto u16 = [&](std::size_t i) {
-        return static_cast<std::int16_t>(static_cast<unsigned char>(before[i]) |
-                                         static_cast<unsigned char>(before[i + 1]) << 8);
-    };
-    long polygons = u16(0), points = u16(2);
-    long pos = static_cast<long>(at) - (4 + 60 * polygons);
-    return polygons >= 0 && points >= 0 && pos >= 0 && pos < 24 * points && pos % 24 < 12;
-}
-
-} // namespace
+#include "fixture.h"
 
 RunSeed parse_run_seed(const std::string& bytes)
 {

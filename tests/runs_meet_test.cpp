@@ -29,13 +29,13 @@
 
 #include <gtest/gtest.h>
 
-#include "KALDOFEN.h"
 #include "fixture.h"
+#include "harness.h"
 #include "run_state.h"
 
 namespace {
 
-const std::string head_of_two = "\nKALDOFEN.EXE Version 1.10\n2 Points found";
+const std::string head_of_two = expected_banner + std::string("\n2 Points found");
 const std::string original = model_bytes(1, {point(1, 5, -2), point(-3, 2, 7)});
 const std::string doubled_x = model_bytes(1, {point(2, 5, -2), point(-6, 2, 7)});
 const std::string quadrupled_x = model_bytes(1, {point(4, 5, -2), point(-12, 2, 7)});
@@ -297,26 +297,64 @@ TEST(Lock, RunsUnderFlockOfTheSameFile)
     EXPECT_EQ(f.contents(), doubled_x);
 }
 
-// ---- signals: a whole run in a child process, the signal raised at a
-// chosen point ---------------------------------------------------------------
+// ---- signals -----------------------------------------------------------------
+
+// Every signal whose default ends the process, where the platform has it.
+struct NamedSignal {
+    const char* name;
+    int sig;
+};
+
+void PrintTo(const NamedSignal& s, std::ostream* os) { *os << s.name; }
+
+std::vector<NamedSignal> terminating_signals()
+{
+    std::vector<NamedSignal> v{{"HUP", SIGHUP},   {"INT", SIGINT},   {"QUIT", SIGQUIT},   {"TERM", SIGTERM},
+                               {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"ALRM", SIGALRM},   {"VTALRM", SIGVTALRM},
+                               {"PROF", SIGPROF}, {"XCPU", SIGXCPU}, {"PIPE", SIGPIPE},   {"SYS", SIGSYS},
+                               {"TRAP", SIGTRAP}};
+#ifdef SIGPWR
+    v.push_back({"PWR", SIGPWR});
+#endif
+#ifdef SIGSTKFLT
+    v.push_back({"STKFLT", SIGSTKFLT});
+#endif
+    return v;
+}
+
+// The same with the real-time signals, which end the process too; raised
+// in the test's own process only, since an emulator maps them to others.
+std::vector<NamedSignal> terminating_and_real_time()
+{
+    std::vector<NamedSignal> v = terminating_signals();
+#ifdef SIGRTMIN
+    v.push_back({"RTMIN", SIGRTMIN});
+    v.push_back({"RTMAX", SIGRTMAX});
+#endif
+    return v;
+}
+
+const std::vector<NamedSignal> stopping_signals{{"TSTP", SIGTSTP}, {"TTIN", SIGTTIN}, {"TTOU", SIGTTOU}};
 
 int signal_to_raise;
 RunPoint raise_at;
-int pipe_reader = -1;   // closed instead of raising, for SIGPIPE
+int pipe_reader = -1;   // closed instead of raising, for a pipe that closes
 
 void raise_once(RunPoint p)
 {
     if (p != raise_at || signal_to_raise == 0)
         return;
-    if (signal_to_raise == SIGPIPE)
+    if (signal_to_raise == -SIGPIPE)
         close(pipe_reader);   // the next text on the standard output meets a closed pipe
     else
         raise(signal_to_raise);
     signal_to_raise = 0;
 }
 
-// Runs `kaldofen file SX=2` in a child of the test process and returns its
-// wait status.
+// Runs `kaldofen file SX=2` in a child of the test process, which raises
+// sig (or closes the pipe of its standard output, for -SIGPIPE) at the
+// point `at`, and returns its wait status; a child that stopped is ended
+// and reported as such.
 int run_with_signal(const std::string& path, int sig, RunPoint at)
 {
     std::fflush(nullptr);
@@ -332,64 +370,173 @@ int run_with_signal(const std::string& path, int sig, RunPoint at)
         RS = RunState{};
         set_run_end_hook(nullptr);
         set_run_point_hook(raise_once);
-        std::string program = "kaldofen", file = path, word = "SX=2";
-        char* argv[] = {&program[0], &file[0], &word[0], nullptr};
-        _exit(kaldofen_main(3, argv));
+        Words words({"kaldofen", path, "SX=2"});
+        _exit(start_run(words));
     }
     int wstatus = 0;
-    if (pid < 0 || waitpid(pid, &wstatus, 0) != pid)
+    if (pid < 0 || waitpid(pid, &wstatus, WUNTRACED) != pid) {
         ADD_FAILURE() << "can't fork or wait";
+        return 0;
+    }
+    if (WIFSTOPPED(wstatus)) {
+        ADD_FAILURE() << "the run was stopped by signal " << WSTOPSIG(wstatus);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
     return wstatus;
 }
 
-struct SignalCase {
+const std::string signal_model = model_bytes(2, row_of_points(three_chunks, 1));
+const std::string signal_model_doubled = model_bytes(2, row_of_points(three_chunks, 2));
+
+// From the first write on, nothing the run can hold ends or stops it: it
+// finishes the point block, closes the file and ends with 0.
+class HeldOnceWriting : public ::testing::TestWithParam<NamedSignal> {};
+
+TEST_P(HeldOnceWriting, RunCompletesAndTheFileIsWhollyRescaled)
+{
+    TempFile f(signal_model);
+    int wstatus = run_with_signal(f.path, GetParam().sig, RunPoint::chunk_written);
+    ASSERT_TRUE(WIFEXITED(wstatus)) << "wait status " << wstatus;
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+    EXPECT_EQ(f.contents(), signal_model_doubled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminating, HeldOnceWriting, ::testing::ValuesIn(terminating_and_real_time()),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stopping, HeldOnceWriting, ::testing::ValuesIn(stopping_signals),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ClosedPipe, HeldOnceWriting, ::testing::Values(NamedSignal{"pipe_closed", -SIGPIPE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Before the first write a signal does what it always does: the run ends
+// by it, and the file is as it was.
+class EndsBeforeWriting : public ::testing::TestWithParam<NamedSignal> {};
+
+TEST_P(EndsBeforeWriting, DuringTheScan)
+{
+    TempFile f(signal_model);
+    int wstatus = run_with_signal(f.path, GetParam().sig, RunPoint::chunk_read);
+    ASSERT_TRUE(WIFSIGNALED(wstatus)) << "wait status " << wstatus;
+    EXPECT_EQ(WTERMSIG(wstatus), GetParam().sig < 0 ? SIGPIPE : GetParam().sig);
+    EXPECT_EQ(f.contents(), signal_model);
+}
+
+// The program itself, waiting for a lock the test holds, gets the signal
+// from outside, as from kill(1) or Ctrl-C.
+TEST_P(EndsBeforeWriting, WhileWaitingForTheLock)
+{
+    const int sig = GetParam().sig;
+    if (sig < 0)
+        return;   // nothing is printed while the run waits
+    TempFile f(signal_model);
+    int fd = hold_record_lock(f.path, F_RDLCK);
+    ASSERT_GE(fd, 0);
+    StartedRun run = start_kaldofen({f.path, "SX=2"}, "kaldofen", Streams::all_open, [] {
+        struct rlimit no_core{0, 0};   // QUIT, XCPU, SYS and TRAP would dump one
+        if (setrlimit(RLIMIT_CORE, &no_core) != 0)
+            _exit(126);
+    });
+    wait_until_waiting(f.path, 1);
+    ASSERT_EQ(kill(run.pid, sig), 0);
+    RunResult r = finish_run_within_a_minute(run);
+    close(fd);
+    EXPECT_EQ(r.signal, sig);
+    EXPECT_EQ(f.contents(), signal_model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminating, EndsBeforeWriting, ::testing::ValuesIn(terminating_signals()),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ClosedPipe, EndsBeforeWriting, ::testing::Values(NamedSignal{"pipe_closed", -SIGPIPE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A signal the run inherited as ignored, as under nohup, stays ignored
+// before the first write: the run waits it out and does its job.
+TEST(SignalInheritedIgnored, HangUpWhileWaitingChangesNothing)
+{
+    TempFile f(signal_model);
+    int fd = hold_record_lock(f.path, F_RDLCK);
+    ASSERT_GE(fd, 0);
+    StartedRun run = start_kaldofen({f.path, "SX=2"}, "kaldofen", Streams::all_open, [] {
+        if (signal(SIGHUP, SIG_IGN) == SIG_ERR)
+            _exit(126);
+    });
+    wait_until_waiting(f.path, 1);
+    ASSERT_EQ(kill(run.pid, SIGHUP), 0);
+    close(fd);
+    RunResult r = finish_run_within_a_minute(run);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(f.contents(), signal_model_doubled);
+}
+
+// ---- a name replaced while the run waits for the lock --------------------
+
+// What the holder does to the name before it lets the lock go.
+enum class Holder { replaces, removes };
+
+struct NameCase {
     const char* name;
-    int sig;
-    RunPoint at;
+    Holder holder;
+    std::vector<std::string> words;
 };
 
-void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
-class Signal : public ::testing::TestWithParam<SignalCase> {};
+class NameChanged : public ::testing::TestWithParam<NameCase> {};
 
-// Before the first write the signal does what it always does, and the file
-// is as it was; once writing has begun the run finishes and ends with 0.
-TEST_P(Signal, KilledBeforeTheFirstWriteOrWhollyRescaled)
+// The holder keeps the old file under a second name, so that it can be
+// seen afterwards, then replaces the name by a rename over it (an atomic
+// save) or removes it, and lets go. The run follows the name: it works on
+// the new file, or finds nothing and says it can't open the file.
+TEST_P(NameChanged, RunWorksOnWhatTheNameNames)
 {
-    const SignalCase& c = GetParam();
-    const std::string before = model_bytes(2, row_of_points(6000, 1));
-    const std::string after = model_bytes(2, row_of_points(6000, 2));
-    TempFile f(before);
-    int wstatus = run_with_signal(f.path, c.sig, c.at);
-    if (c.at == RunPoint::chunk_read) {
-        ASSERT_TRUE(WIFSIGNALED(wstatus)) << "wait status " << wstatus;
-        EXPECT_EQ(WTERMSIG(wstatus), c.sig);
-        EXPECT_EQ(f.contents(), before);
+    const NameCase& c = GetParam();
+    TempFile f(original);
+    const std::string kept = f.path + ".old", saved = f.path + ".new";
+    int fd = hold_record_lock(f.path, F_WRLCK);
+    ASSERT_GE(fd, 0);
+    std::vector<std::string> args{f.path};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    StartedRun run = start_kaldofen(args);
+    wait_until_waiting(f.path, 1);
+    ASSERT_EQ(link(f.path.c_str(), kept.c_str()), 0);
+    if (c.holder == Holder::replaces) {
+        write_file(saved, doubled_x);
+        ASSERT_EQ(rename(saved.c_str(), f.path.c_str()), 0);
     } else {
-        ASSERT_TRUE(WIFEXITED(wstatus)) << "wait status " << wstatus;
-        EXPECT_EQ(WEXITSTATUS(wstatus), 0);
-        EXPECT_EQ(f.contents(), after);
+        ASSERT_EQ(unlink(f.path.c_str()), 0);
+    }
+    close(fd);
+    RunResult r = finish_run_within_a_minute(run);
+    EXPECT_EQ(read_file(kept), original) << "the old file was touched";
+    if (c.holder == Holder::removes) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "\ncan't open file '" + f.path + "'\n");
+        EXPECT_FALSE(std::filesystem::exists(f.path)) << "a file was made under the name";
+    } else if (c.words.empty()) {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, doubled_report);
+        EXPECT_EQ(f.contents(), doubled_x);
+    } else {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, head_of_two + "\n");
+        EXPECT_EQ(f.contents(), quadrupled_x);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, Signal,
-    ::testing::Values(SignalCase{"int_during_scan", SIGINT, RunPoint::chunk_read},
-                      SignalCase{"term_during_scan", SIGTERM, RunPoint::chunk_read},
-                      SignalCase{"hup_during_scan", SIGHUP, RunPoint::chunk_read},
-                      SignalCase{"pipe_during_scan", SIGPIPE, RunPoint::chunk_read},
-                      SignalCase{"int_after_first_write", SIGINT, RunPoint::chunk_written},
-                      SignalCase{"term_after_first_write", SIGTERM, RunPoint::chunk_written},
-                      SignalCase{"hup_after_first_write", SIGHUP, RunPoint::chunk_written},
-                      SignalCase{"quit_after_first_write", SIGQUIT, RunPoint::chunk_written},
-                      SignalCase{"pipe_after_first_write", SIGPIPE, RunPoint::chunk_written}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Holders, NameChanged,
+                         ::testing::Values(NameCase{"rescale_replaced", Holder::replaces, {"SX=2"}},
+                                           NameCase{"report_replaced", Holder::replaces, {}},
+                                           NameCase{"rescale_removed", Holder::removes, {"SX=2"}},
+                                           NameCase{"report_removed", Holder::removes, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the file-size limit ----------------------------------------------------
 
 struct LimitCase {
     const char* name;
-    std::int64_t below_end;   // the limit, in bytes below the end of the point block
+    std::size_t limit;       // the limit in bytes, or 0 for:
+    std::size_t below_end;   // the limit, in bytes below the end of the point block
     bool rescaled;
 };
 
@@ -400,10 +547,11 @@ class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(FileSizeLimit, RefusedBeforeTheFirstWriteOrDone)
 {
     const LimitCase& c = GetParam();
-    const std::string before = model_bytes(1, row_of_points(3000, 1), 1000);
-    const std::string after = model_bytes(1, row_of_points(3000, 2), 1000);
-    const std::int64_t end = 4 + 60 + 24 * 3000;
-    const rlim_t limit = static_cast<rlim_t>(end - c.below_end);
+    const int points = 3000;
+    const std::string before = model_bytes(1, row_of_points(points, 1), 1000);
+    const std::string after = model_bytes(1, row_of_points(points, 2), 1000);
+    const std::size_t end = model_length(1, points);
+    const rlim_t limit = static_cast<rlim_t>(c.limit != 0 ? c.limit : end - c.below_end);
     TempFile f(before);
     StartedRun run = start_kaldofen({f.path, "SX=2"}, "kaldofen", Streams::all_open, [limit] {
         struct rlimit l{limit, limit};
@@ -411,7 +559,7 @@ TEST_P(FileSizeLimit, RefusedBeforeTheFirstWriteOrDone)
             _exit(126);
     });
     RunResult r = finish_run(run);
-    const std::string head = "\nKALDOFEN.EXE Version 1.10\n3000 Points found";
+    const std::string head = expected_banner + ("\n" + std::to_string(points) + " Points found");
     if (c.rescaled) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, head + "\n");
@@ -425,9 +573,9 @@ TEST_P(FileSizeLimit, RefusedBeforeTheFirstWriteOrDone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
-                         ::testing::Values(LimitCase{"one_KiB", 72064 - 1024, false},
-                                           LimitCase{"one_byte_short", 1, false},
-                                           LimitCase{"at_the_end", 0, true}),
+                         ::testing::Values(LimitCase{"one_KiB", 1024, 0, false},
+                                           LimitCase{"one_byte_short", 0, 1, false},
+                                           LimitCase{"at_the_end", 0, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 #endif

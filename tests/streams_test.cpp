@@ -18,7 +18,7 @@ const std::string original = model_bytes(1, {point(1, 5, -2), point(-3, 2, 7)});
 // the same file after SX=2, worked out by hand
 const std::string doubled_x = model_bytes(1, {point(2, 5, -2), point(-6, 2, 7)});
 
-const std::string head = "\nKALDOFEN.EXE Version 1.10\n2 Points found";
+const std::string head = expected_banner + std::string("\n2 Points found");
 const std::string report_out = head +
                                "\n"
                                "\n\t        -3.0000000000 <= x <=          1.0000000000"

@@ -25,6 +25,7 @@
 
 #include "exact_verifier.h"
 #include "extended.h"
+#include "harness.h"
 #include "number_checks.h"
 
 namespace {
@@ -143,12 +144,6 @@ struct Random {
     long range(long lo, long hi) { return lo + static_cast<long>(below(static_cast<std::uint64_t>(hi - lo + 1))); }
     bool coin() { return (next() & 1) != 0; }
 };
-
-std::uint64_t env_number(const char* name, std::uint64_t fallback)
-{
-    const char* v = std::getenv(name);
-    return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
-}
 
 struct Tally {
     std::uint64_t cases = 0, failures = 0;

@@ -4,13 +4,12 @@
 """tools/preview.py [OPTIONS] MODEL: runs kaldofen-preview with the same words.
 
 The views, the PLY and the proportional fit are kaldofen-preview's, a
-program built with kaldofen (build/src/preview/kaldofen-preview); this
-script only finds it and hands it the words, so that the commands written
-for it go on working:
+program built beside kaldofen (build/kaldofen-preview); this script only
+finds it and hands it the words, so that the commands written for it go
+on working:
 
   the program named by the environment variable KALDOFEN_PREVIEW, else
-  the one in build/src/preview/ of this tree, else kaldofen-preview on
-  the PATH.
+  build/kaldofen-preview of this tree, else kaldofen-preview on the PATH.
 
 `kaldofen-preview --help` (or this script's --help) lists the options; its
 manual page is kaldofen-preview.1.
@@ -25,7 +24,7 @@ def program():
     named = os.environ.get('KALDOFEN_PREVIEW')
     if named:
         return named
-    built = Path(__file__).resolve().parent.parent / 'build' / 'src' / 'preview' / 'kaldofen-preview'
+    built = Path(__file__).resolve().parent.parent / 'build' / 'kaldofen-preview'
     if built.exists():
         return str(built)
     return shutil.which('kaldofen-preview')

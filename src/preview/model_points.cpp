@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "bounds_scan.h"
 #include "console_text.h"
 #include "decimal.h"
 #include "files.h"
 #include "float_bits.h"
 #include "fp_check.h"
-#include "model_file.h"
+#include "model_file/bounds_scan.h"
+#include "model_file/layout.h"
 #include "platform.h"
 #include "preview_text.h"
 #include "printed.h"
@@ -35,17 +35,12 @@ std::uint32_t load_word(const unsigned char* p)
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-std::int16_t load_int16(const unsigned char* p)
-{
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
-}
-
-// The bounds by kaldofen's own scan over the records, given as the six
-// host-order words of each: the scan keeps its state in the run record,
+// The bounds by kaldofen's own scan over the records, given as the
+// host-order words of each: the scan keeps its results in the run record,
 // which the preview borrows for the length of the call. A NaN in a file of
 // two or more points would end the process there ("Domain"), so such a file
 // is told apart beforehand and not scanned.
-void scan_bounds(const std::vector<std::uint32_t>& words, ModelPoints* m)
+void scan_bounds(std::vector<std::uint32_t>& words, ModelPoints* m)
 {
     for (std::size_t i = 0; m->pointcount > 1 && i < m->coordinates.size(); ++i)
         if (fp_is_nan(m->coordinates[i])) {
@@ -54,10 +49,7 @@ void scan_bounds(const std::vector<std::uint32_t>& words, ModelPoints* m)
         }
     RunState saved = RS;
     RS.pointcount = m->pointcount;
-    scan_begin();
-    if (m->pointcount > 0)
-        scan_records(words.data(), m->pointcount);
-    scan_end();
+    scan_point_records(words.data());
     const float* lo[3] = {&RS.Xmin, &RS.Ymin, &RS.Zmin};
     const float* hi[3] = {&RS.Xmax, &RS.Ymax, &RS.Zmax};
     for (int a = 0; a < 3; ++a) {
@@ -92,33 +84,31 @@ bool read_model_points(const char* name, ModelPoints* out, std::string* refusal)
         *refusal = message(text::cant_read, name);
         return false;
     }
-    m.polycount = load_int16(header);
-    m.pointcount = load_int16(header + 2);
+    m.polycount = header_count(header + polycount_offset);
+    m.pointcount = header_count(header + pointcount_offset);
     if (m.polycount < 0 || m.pointcount < 0) {
         *refusal = message(text::negative_count, name);
         return false;
     }
-    // Point record i starts at polycount × 60 + i × 24 + 4.
-    const std::int64_t start = static_cast<std::int64_t>(m.polycount) * polygon_record_size + header_size;
-    const std::size_t bytes = static_cast<std::size_t>(m.pointcount) * point_record_size;
-    if (length < start + static_cast<std::int64_t>(bytes)) {
+    if (length < end_of_points(m.polycount, m.pointcount)) {
         *refusal = message(text::too_short, name, m.polycount, m.pointcount);
         return false;
     }
+    const std::int64_t start = point_position(m.polycount, 0);
+    const std::size_t bytes = static_cast<std::size_t>(m.pointcount) * point_record_size;
     std::vector<unsigned char> block(bytes);
     if (bytes > 0 && (!seek_file(fh.get(), start, SEEK_SET) || std::fread(block.data(), 1, bytes, fh.get()) != bytes)) {
         *refusal = message(text::cant_read, name);
         return false;
     }
-    static_assert(words_per_record * 4 == point_record_size, "the scan's words are the point records");
-    const std::size_t words_per_point = words_per_record;
+    const std::size_t words_per_point = words_per_record, axes = coordinate_words;
     std::vector<std::uint32_t> words(static_cast<std::size_t>(m.pointcount) * words_per_point);
-    m.coordinates.resize(static_cast<std::size_t>(m.pointcount) * 3);
+    m.coordinates.resize(static_cast<std::size_t>(m.pointcount) * axes);
     for (std::size_t i = 0; i < words.size(); ++i)
         words[i] = load_word(&block[i * 4]);
     for (std::size_t p = 0; p < static_cast<std::size_t>(m.pointcount); ++p)
-        for (std::size_t a = 0; a < 3; ++a)
-            m.coordinates[p * 3 + a] = words[p * words_per_point + a];
+        for (std::size_t a = 0; a < axes; ++a)
+            m.coordinates[p * axes + a] = words[p * words_per_point + a];
     scan_bounds(words, &m);
     *out = std::move(m);
     return true;

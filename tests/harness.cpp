@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "in_process.h"
+#include "harness.h"
 
-static void throwing_hook(int status) { throw RunEnded{status}; }
+#include <cstdio>
+
+#include "run_state.h"
 
 static void reset_run_state()
 {
@@ -13,7 +15,7 @@ static void reset_run_state()
 InProcess::InProcess()
 {
     reset_run_state();
-    set_run_end_hook(throwing_hook);
+    set_run_end_hook(throw_run_ended);
 }
 
 InProcess::~InProcess()

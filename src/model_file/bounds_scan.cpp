@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "bounds_scan.h"
+#include "model_file/bounds_scan.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,9 +7,15 @@
 
 #include "console_text.h"
 #include "fp_check.h"
+#include "model_file/file.h"
+#include "model_file/layout.h"
+#include "model_file/point_block.h"
 #include "run_state.h"
 
 namespace {
+
+// The scan's vector lanes are the first four words of a record.
+static_assert(words_per_record >= 4 && coordinate_words == 3, "x, y, z and a word of the tail");
 
 // The first four words of each record, x, y, z and a word of the tail,
 // as one vector of four lanes, and lane-wise min and max, which GCC and
@@ -80,20 +86,6 @@ void scan_lanes(const std::uint32_t* words, int n, Lanes& out)
     out.nan = a.nan | b.nan;
 }
 
-// The scan's working values for one axis; the summary itself is in RS.
-struct AxisScan {
-    float lo, hi;
-    std::uint32_t first_zero;   // the bits of the first zero, once the summary has a zero
-};
-
-AxisScan scans[3];
-
-AxisSummary& summary_of(int a)
-{
-    AxisSummary* summaries[3] = {&RS.xSummary, &RS.ySummary, &RS.zSummary};
-    return *summaries[a];
-}
-
 // The first zero on axis a in the chunk, in record order.
 std::uint32_t first_zero_in_chunk(const std::uint32_t* words, int a, int n)
 {
@@ -122,10 +114,50 @@ std::uint32_t finite_max_in_chunk(const std::uint32_t* words, int a, int n, std:
     return most;
 }
 
-void merge_chunk(const std::uint32_t* words, const Lanes& l, int n)
+// The scan of one file, handed each chunk in record order: its working
+// values for each axis, and the summaries, which it keeps in RS.
+class BoundsScan {
+public:
+    BoundsScan();
+    void take(std::uint32_t* words, int n);
+    void finish();
+
+private:
+    struct AxisScan {
+        float lo, hi;
+        std::uint32_t first_zero;   // the bits of the first zero, once the summary has a zero
+    };
+
+    static AxisSummary& summary_of(int a);
+    void merge_chunk(const std::uint32_t* words, const Lanes& l, int n);
+    void single_point(const std::uint32_t* words);
+    // A bound that is a zero has the sign of the first zero that set it:
+    // the bound took the first zero's bits and no later zero compared
+    // below or above it.
+    float bound_value(int a, float v) const { return v == 0 ? fp_from_bits(axes_[a].first_zero) : v; }
+
+    AxisScan axes_[coordinate_words];
+};
+
+AxisSummary& BoundsScan::summary_of(int a)
 {
-    for (int a = 0; a < 3; ++a) {
-        AxisScan& s = scans[a];
+    AxisSummary* summaries[coordinate_words] = {&RS.xSummary, &RS.ySummary, &RS.zSummary};
+    return *summaries[a];
+}
+
+BoundsScan::BoundsScan()
+{
+    for (int a = 0; a < coordinate_words; ++a) {
+        axes_[a] = AxisScan{fp_from_bits(fp_infinity_bits), fp_from_bits(fp_infinity_bits | fp_sign_bit), 0};
+        summary_of(a) = AxisSummary{0, false, false, false};
+    }
+    RS.Xmin = RS.Ymin = RS.Zmin = RS.Xmax = RS.Ymax = RS.Zmax = 0;
+}
+
+void BoundsScan::merge_chunk(const std::uint32_t* words, const Lanes& l, int n)
+{
+    for (int a = 0; a < coordinate_words; ++a) {
+        AxisScan& s = axes_[a];
         AxisSummary& summary = summary_of(a);
         float lo = l.lo[a], hi = l.hi[a], least = l.least_magnitude[a];
         summary.nan = summary.nan || l.nan[a] != 0;
@@ -145,11 +177,11 @@ void merge_chunk(const std::uint32_t* words, const Lanes& l, int n)
 
 // A file of one point compares nothing: its bounds are its coordinates,
 // bit for bit, whatever they are.
-void single_point(const std::uint32_t* words)
+void BoundsScan::single_point(const std::uint32_t* words)
 {
-    float* lo[3] = {&RS.Xmin, &RS.Ymin, &RS.Zmin};
-    float* hi[3] = {&RS.Xmax, &RS.Ymax, &RS.Zmax};
-    for (int a = 0; a < 3; ++a) {
+    float* lo[coordinate_words] = {&RS.Xmin, &RS.Ymin, &RS.Zmin};
+    float* hi[coordinate_words] = {&RS.Xmax, &RS.Ymax, &RS.Zmax};
+    for (int a = 0; a < coordinate_words; ++a) {
         std::uint32_t w = words[a];
         std::memcpy(lo[a], &w, sizeof w);
         std::memcpy(hi[a], &w, sizeof w);
@@ -159,23 +191,7 @@ void single_point(const std::uint32_t* words)
     }
 }
 
-// A bound that is a zero has the sign of the first zero that set it: the
-// bound took the first zero's bits and no later zero compared below or
-// above it.
-float bound_value(const AxisScan& s, float v) { return v == 0 ? fp_from_bits(s.first_zero) : v; }
-
-} // namespace
-
-void scan_begin()
-{
-    for (int a = 0; a < 3; ++a) {
-        scans[a] = AxisScan{fp_from_bits(fp_infinity_bits), fp_from_bits(fp_infinity_bits | fp_sign_bit), 0};
-        summary_of(a) = AxisSummary{0, false, false, false};
-    }
-    RS.Xmin = RS.Ymin = RS.Zmin = RS.Xmax = RS.Ymax = RS.Zmax = 0;
-}
-
-void scan_records(const std::uint32_t* words, int n)
+void BoundsScan::take(std::uint32_t* words, int n)
 {
     assert(n > 0);
     if (RS.pointcount == 1) {
@@ -189,14 +205,35 @@ void scan_records(const std::uint32_t* words, int n)
         fp_fault(text::fp_domain);
 }
 
-void scan_end()
+void BoundsScan::finish()
 {
     if (RS.pointcount < 2)
         return;   // the bounds are 0, or those of the one point
-    RS.Xmin = bound_value(scans[0], scans[0].lo);
-    RS.Ymin = bound_value(scans[1], scans[1].lo);
-    RS.Zmin = bound_value(scans[2], scans[2].lo);
-    RS.Xmax = bound_value(scans[0], scans[0].hi);
-    RS.Ymax = bound_value(scans[1], scans[1].hi);
-    RS.Zmax = bound_value(scans[2], scans[2].hi);
+    RS.Xmin = bound_value(0, axes_[0].lo);
+    RS.Ymin = bound_value(1, axes_[1].lo);
+    RS.Zmin = bound_value(2, axes_[2].lo);
+    RS.Xmax = bound_value(0, axes_[0].hi);
+    RS.Ymax = bound_value(1, axes_[1].hi);
+    RS.Zmax = bound_value(2, axes_[2].hi);
+}
+
+} // namespace
+
+void get_dimensions()
+{
+    read_header();
+    BoundsScan scan;
+    if (RS.pointcount > 0)
+        each_chunk(work_of(scan), Pass::read_only);
+    scan.finish();
+}
+
+// The records as one chunk: what the scan finds does not depend on where
+// the chunks end.
+void scan_point_records(std::uint32_t* words)
+{
+    BoundsScan scan;
+    if (RS.pointcount > 0)
+        scan.take(words, RS.pointcount);
+    scan.finish();
 }

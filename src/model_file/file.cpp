@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: MIT
+#include "model_file/file.h"
+
+#include <cassert>
+#include <cstdio>
+
+#include "console_text.h"
+#include "model_file/layout.h"
+#include "platform.h"
+#include "run_state.h"
+#include "standard_streams.h"
+
+namespace {
+
+// The word of the command line that names the model file: the first after
+// the program name.
+constexpr int model_word = 1;
+
+const char* file_name() { return RS.argv[model_word]; }
+
+FileCallHook file_call_hook;
+
+// Whether the test seam fails this call instead of letting it be made.
+bool fails(const char* call) { return file_call_hook != nullptr && file_call_hook(call); }
+
+[[noreturn]] void cant_write() { end_run(1, stdout, text::cant_write, file_name()); }
+
+// Once the first byte of the file may have changed, every failure says
+// the file could not be written: a status 1 with any other message means
+// the file is as it was.
+[[noreturn]] void cant_read()
+{
+    if (RS.writing_started)
+        cant_write();
+    end_run(1, stdout, text::cant_read, file_name());
+}
+
+// Closes RS.FH, which is gone afterwards either way; false when the close
+// failed.
+bool close_stream()
+{
+    std::FILE* fh = RS.FH;
+    RS.FH = nullptr;
+    bool failed = fails("fclose");   // the stream is closed all the same
+    return std::fclose(fh) == 0 && !failed;
+}
+
+// The stream the run let go of, when the name it waited on was replaced.
+void let_go()
+{
+    if (!close_stream())
+        cant_read();
+}
+
+// Opens the file the name names and takes its lock. Returns false, with
+// the file let go, when the name no longer names that file once the lock
+// is granted: a script that held the lock replaced it meanwhile.
+bool open_and_lock()
+{
+    RS.FH = fails("fopen") ? nullptr : open_for_update(file_name(), model_word);
+    if (RS.FH == nullptr)
+        end_run(1, stdout, text::cant_open, file_name());
+    // The point block's chunk buffer is the only buffer the file needs:
+    // without a stream buffer of its own, each chunk is one read or one
+    // write.
+    if (fails("setvbuf") || std::setvbuf(RS.FH, nullptr, _IONBF, 0) != 0)
+        cant_read();
+    bool out_is_model, err_is_model;
+    if (fails("fstat") || !standard_streams_on(RS.FH, &out_is_model, &err_is_model))
+        cant_read();
+    refuse_standard_streams_on_model(out_is_model, err_is_model);
+    // Two runs on one file at once would each scale what the other has
+    // half written, and a report beside a rescale would mix old and new
+    // points: a report waits for any rescale, a rescale for everyone.
+    if (fails("lock") || !lock_whole_file(RS.FH, !report_run()))
+        cant_read();
+    switch (fails("stat") ? NameNow::unknown : name_now(RS.FH, file_name(), model_word)) {
+    case NameNow::same:
+        return true;
+    case NameNow::replaced:
+        let_go();
+        return false;
+    case NameNow::gone:
+        end_run(1, stdout, text::cant_open, file_name());
+    case NameNow::unknown:
+        break;
+    }
+    cant_read();
+}
+
+} // namespace
+
+void set_file_call_hook(FileCallHook hook) { file_call_hook = hook; }
+
+void open_model()
+{
+    assert(RS.argc > model_word && RS.FH == nullptr);
+    // As often as the name is replaced while the run waits: each time the
+    // new file gets the whole open, its standard-stream check and its lock.
+    while (!open_and_lock()) {
+    }
+}
+
+void read_header()
+{
+    assert(RS.FH != nullptr);
+    seek_model(0, SEEK_END);
+    std::int64_t length = fails("ftell") ? -1 : file_position(RS.FH);
+    if (length < 0)
+        cant_read();
+    if (length < header_size)
+        end_run(1, stdout, text::no_header, file_name());
+    unsigned char header[header_size];
+    seek_model(0, SEEK_SET);
+    read_model(header, sizeof header);
+    RS.polycount = header_count(header + polycount_offset);
+    RS.pointcount = header_count(header + pointcount_offset);
+    if (RS.polycount < 0 || RS.pointcount < 0)
+        end_run(1, stdout, text::negative_count, file_name());
+    if (length < end_of_points(RS.polycount, RS.pointcount))
+        end_run(1, stdout, text::too_short, file_name(), RS.polycount, RS.pointcount);
+}
+
+void seek_model(std::int64_t offset, int whence)
+{
+    if (fails("fseek") || !seek_file(RS.FH, offset, whence))
+        cant_read();
+}
+
+void read_model(unsigned char* buf, std::size_t n)
+{
+    if (fails("fread") || std::fread(buf, 1, n, RS.FH) != n)
+        cant_read();
+}
+
+void write_model(const unsigned char* buf, std::size_t n)
+{
+    assert(RS.writing_started && "begin_writing comes before the first write");
+    // The flush makes a failing write show here, as a write.
+    if (fails("fwrite") || std::fwrite(buf, 1, n, RS.FH) != n)
+        cant_write();
+    if (fails("fflush") || std::fflush(RS.FH) != 0)
+        cant_write();
+}
+
+// A file-size limit below the end of the point block would stop the
+// writes partway. From here on the run is not cut short by an interrupt,
+// a termination or a closed pipe: the writes take a millisecond, and a run
+// that stops among them leaves a file that is half scaled, which no later
+// run can tell or mend.
+void begin_writing()
+{
+    assert(!RS.writing_started);
+    if (!within_file_size_limit(end_of_points(RS.polycount, RS.pointcount)) || !shield_writing_pass())
+        cant_write();
+    RS.writing_started = true;
+}
+
+void close_model()
+{
+    if (!close_stream())
+        cant_write();
+}
