@@ -17,7 +17,8 @@ directory as build/kaldofen and build/kaldofen-preview, beside a copy of
 examples/ and the tools. Whatever a
 command prints must be what the document shows under it, byte for byte,
 and a file a session writes under docs/ (the README's picture) must be the
-tracked one. The manual page must also render without a warning.
+tracked one. The manual pages, kaldofen's and the preview's, must also
+render without a warning.
 """
 import difflib
 import os
@@ -179,9 +180,11 @@ class Extraction(unittest.TestCase):
 class ManualRenders(unittest.TestCase):
 
     def test_no_warnings(self):
-        done = subprocess.run(['groff', '-man', '-Tutf8', '-ww', str(MANUAL)], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, text=True)
-        self.assertEqual((done.returncode, done.stderr), (0, ''))
+        for page in (MANUAL, ROOT / 'kaldofen-preview.1'):
+            with self.subTest(page=page.name):
+                done = subprocess.run(['groff', '-man', '-Tutf8', '-ww', str(page)], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE, text=True)
+                self.assertEqual((done.returncode, done.stderr), (0, ''))
 
 
 if __name__ == '__main__':
