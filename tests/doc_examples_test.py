@@ -179,12 +179,16 @@ class Extraction(unittest.TestCase):
 
 class ManualRenders(unittest.TestCase):
 
+    # Each page as man shows it in a UTF-8 terminal, and as the Windows zip
+    # carries it, rendered by packaging/stage.cmake for groff's ascii device,
+    # where a character it has no glyph for is a warning and fails the release.
     def test_no_warnings(self):
         for page in (MANUAL, ROOT / 'kaldofen-preview.1'):
-            with self.subTest(page=page.name):
-                done = subprocess.run(['groff', '-man', '-Tutf8', '-ww', str(page)], stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.PIPE, text=True)
-                self.assertEqual((done.returncode, done.stderr), (0, ''))
+            for device in ('utf8', 'ascii'):
+                with self.subTest(page=page.name, device=device):
+                    done = subprocess.run(['groff', '-Kutf-8', '-t', '-man', '-T' + device, '-ww', str(page)],
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                    self.assertEqual((done.returncode, done.stderr), (0, ''))
 
 
 if __name__ == '__main__':
