@@ -1,13 +1,14 @@
 # SPDX-License-Identifier: MIT
-# Packages made by CPack from the install rules: a Debian package of the
-# native build, a tarball of a static Linux build, a zip of the Windows
-# build. `cpack -G DEB|TGZ|ZIP` in a build directory picks one; without -G
-# a Windows build makes the zip, a cross build the tarball and a native
+# Packages made by CPack from the install rules, each with both programs
+# (kaldofen and kaldofen-preview): a Debian package of the native build, a
+# tarball of a static Linux build, a zip of the Windows build.
+# `cpack -G DEB|TGZ|ZIP` in a build directory picks one; without -G a
+# Windows build makes the zip, a cross build the tarball and a native
 # Linux build the Debian package. tools/release.sh makes all of them.
 #
 # The install rules stay those of `cmake --install`; what differs between
-# the packages (the compressed manual page and the Debian documents, the
-# flat archive with the licence and the read-me, the manual page rendered
+# the packages (the compressed manual pages and the Debian documents, the
+# flat archive with the licence and the read-me, the manual pages rendered
 # as text for Windows) is done to CPack's staging directory by
 # packaging/stage.cmake, after the install and before the archive is
 # written.
@@ -42,12 +43,13 @@ set(CPACK_KALDOFEN_PACKAGING_DIR ${kaldofen_packaging})
 set(CPACK_KALDOFEN_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 set(CPACK_KALDOFEN_BINDIR ${CMAKE_INSTALL_BINDIR})
 set(CPACK_KALDOFEN_MANDIR ${CMAKE_INSTALL_MANDIR})
-set(CPACK_KALDOFEN_EXECUTABLE kaldofen${CMAKE_EXECUTABLE_SUFFIX})
+set(CPACK_KALDOFEN_EXECUTABLE_SUFFIX ${CMAKE_EXECUTABLE_SUFFIX})
 set(CPACK_KALDOFEN_STRIP ${CMAKE_STRIP})
 if(WIN32)
-  # The zip's MANUAL.TXT is rendered from kaldofen.1 (Debian: groff-base,
-  # and bsdextrautils for col). Only packing needs them: a build without
-  # them configures and tests, and its cpack says what is missing.
+  # The zip's MANUAL.TXT and MANUAL-PREVIEW.TXT are rendered from the
+  # manual pages (Debian: groff-base, and bsdextrautils for col). Only
+  # packing needs them: a build without them configures and tests, and its
+  # cpack says what is missing.
   find_program(KALDOFEN_GROFF groff)
   find_program(KALDOFEN_COL col)
   set(CPACK_KALDOFEN_GROFF ${KALDOFEN_GROFF})

@@ -1,14 +1,16 @@
 # SPDX-License-Identifier: MIT
 # Run by CPack (CPACK_PRE_BUILD_SCRIPTS) on its staging directory, after the
-# install rules have put the program and the manual page there and before
-# the package is written from it. Makes each kind of package what its
-# users expect:
-#   DEB  /usr/bin, the manual page gzipped, the copyright and the changelog
-#        in /usr/share/doc/kaldofen, as Debian's policy asks;
-#   TGZ  one flat folder: the program, the manual page, LICENSE, README;
-#   ZIP  one flat folder: KALDOFEN.EXE, LICENSE.TXT, README.TXT and
-#        MANUAL.TXT, the manual page as plain text; the texts with CR LF
-#        line ends for Windows' editors.
+# install rules have put the two programs, kaldofen and kaldofen-preview,
+# and their manual pages there and before the package is written from it.
+# Makes each kind of package what its users expect:
+#   DEB  /usr/bin, the manual pages gzipped, the copyright and the
+#        changelog in /usr/share/doc/kaldofen, as Debian's policy asks;
+#   TGZ  one flat folder: the programs, their manual pages, LICENSE,
+#        README;
+#   ZIP  one flat folder: KALDOFEN.EXE and KALDOFEN-PREVIEW.EXE, their
+#        manual pages as plain text (MANUAL.TXT and MANUAL-PREVIEW.TXT),
+#        LICENSE.TXT and README.TXT; the texts with CR LF line ends for
+#        Windows' editors.
 
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 set(data ${CPACK_KALDOFEN_PACKAGING_DIR})
@@ -71,41 +73,57 @@ function(require file)
   endif()
 endfunction()
 
-set(program ${root}/${CPACK_KALDOFEN_BINDIR}/${CPACK_KALDOFEN_EXECUTABLE})
-set(manual ${root}/${CPACK_KALDOFEN_MANDIR}/man1/kaldofen.1)
-string(REGEX REPLACE "/.*" "" mandir_top ${CPACK_KALDOFEN_MANDIR})
+# Each program, and the names it has in the zip: the name it goes by in
+# capitals, as Windows users see their programs, and its manual page as
+# MANUAL.TXT (kaldofen's, the one the README names) or MANUAL-NAME.TXT,
+# which sort together.
+set(programs kaldofen kaldofen-preview)
+set(zip_name_kaldofen KALDOFEN.EXE)
+set(zip_manual_kaldofen MANUAL.TXT)
+set(zip_name_kaldofen-preview KALDOFEN-PREVIEW.EXE)
+set(zip_manual_kaldofen-preview MANUAL-PREVIEW.TXT)
 
+set(prefix ${root})
 if(CPACK_GENERATOR STREQUAL "DEB")
   # The staging directory is the system's root; the install prefix is /usr.
-  set(program ${root}${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_KALDOFEN_BINDIR}/${CPACK_KALDOFEN_EXECUTABLE})
-  set(manual ${root}${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_KALDOFEN_MANDIR}/man1/kaldofen.1)
-  require(${program})
-  require(${manual})
-  strip_notes(${program})
-  gzip_file(${manual})
-  set(doc ${root}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/kaldofen)
+  set(prefix ${root}${CPACK_PACKAGING_INSTALL_PREFIX})
+endif()
+set(bindir ${prefix}/${CPACK_KALDOFEN_BINDIR})
+set(man1 ${prefix}/${CPACK_KALDOFEN_MANDIR}/man1)
+string(REGEX REPLACE "/.*" "" mandir_top ${CPACK_KALDOFEN_MANDIR})
+foreach(name ${programs})
+  require(${bindir}/${name}${CPACK_KALDOFEN_EXECUTABLE_SUFFIX})
+  require(${man1}/${name}.1)
+endforeach()
+
+if(CPACK_GENERATOR STREQUAL "DEB")
+  foreach(name ${programs})
+    strip_notes(${bindir}/${name})
+    gzip_file(${man1}/${name}.1)
+  endforeach()
+  set(doc ${prefix}/share/doc/kaldofen)
   file(MAKE_DIRECTORY ${doc})
   put_text(${data}/copyright ${doc}/copyright LF)
   # A native package's changelog is changelog.gz (no changelog.Debian.gz).
   put_text(${data}/changelog ${doc}/changelog LF)
   gzip_file(${doc}/changelog)
 elseif(CPACK_GENERATOR STREQUAL "TGZ")
-  require(${program})
-  require(${manual})
-  strip_notes(${program})
-  file(RENAME ${program} ${root}/${CPACK_KALDOFEN_EXECUTABLE})
-  file(RENAME ${manual} ${root}/kaldofen.1)
+  foreach(name ${programs})
+    strip_notes(${bindir}/${name})
+    file(RENAME ${bindir}/${name} ${root}/${name})
+    file(RENAME ${man1}/${name}.1 ${root}/${name}.1)
+  endforeach()
   file(REMOVE_RECURSE ${root}/${CPACK_KALDOFEN_BINDIR} ${root}/${mandir_top})
   put_text(${CPACK_KALDOFEN_SOURCE_DIR}/LICENSE ${root}/LICENSE LF)
   put_text(${data}/README.txt ${root}/README LF)
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
-  require(${program})
-  # The program's name for its users, and the one it prints.
-  file(RENAME ${program} ${root}/KALDOFEN.EXE)
+  foreach(name ${programs})
+    file(RENAME ${bindir}/${name}${CPACK_KALDOFEN_EXECUTABLE_SUFFIX} ${root}/${zip_name_${name}})
+    render_manual(${man1}/${name}.1 ${root}/${zip_manual_${name}})
+  endforeach()
   file(REMOVE_RECURSE ${root}/${CPACK_KALDOFEN_BINDIR} ${root}/${mandir_top})
   put_text(${CPACK_KALDOFEN_SOURCE_DIR}/LICENSE ${root}/LICENSE.TXT CRLF)
   put_text(${data}/README.txt ${root}/README.TXT CRLF)
-  render_manual(${CPACK_KALDOFEN_SOURCE_DIR}/kaldofen.1 ${root}/MANUAL.TXT)
 else()
   message(FATAL_ERROR "kaldofen has no package layout for CPack's ${CPACK_GENERATOR} generator")
 endif()

@@ -3,26 +3,33 @@
 # Checks the artifacts that tools/release.sh left in dist/:
 #
 #  - the Debian package: lintian reports no error and no warning; it holds
-#    /usr/bin/kaldofen, the gzipped manual page, the copyright and the
-#    changelog, and carries the version of project() in CMakeLists.txt;
-#    unpacked into a scratch root (dpkg -x), its program runs here;
-#  - each Linux tarball: the program (static, stripped, for the machine
-#    its name says), the manual page, LICENSE and README; its program runs
-#    here, directly or under qemu-ARCH-static;
-#  - the Windows zip: KALDOFEN.EXE (stripped, no MinGW DLL), LICENSE.TXT,
-#    README.TXT and MANUAL.TXT with CR LF line ends, MANUAL.TXT plain
-#    ASCII (no overstrikes, no escape sequences) and the page of this
-#    version; the program runs under Wine;
+#    /usr/bin/kaldofen and /usr/bin/kaldofen-preview, their gzipped manual
+#    pages, the copyright and the changelog, and carries the version of
+#    project() in CMakeLists.txt; unpacked into a scratch root (dpkg -x),
+#    its programs run here;
+#  - each Linux tarball: the two programs (static, stripped, for the
+#    machine its name says), their manual pages, LICENSE and README; its
+#    programs run here, directly or under qemu-ARCH-static;
+#  - the Windows zip: KALDOFEN.EXE and KALDOFEN-PREVIEW.EXE (stripped, no
+#    MinGW DLL), LICENSE.TXT, README.TXT, MANUAL.TXT and
+#    MANUAL-PREVIEW.TXT with CR LF line ends, the manuals plain ASCII (no
+#    overstrikes, no escape sequences) and the pages of this version; the
+#    programs run under Wine;
 #  - every archive (the Debian package's data too) lists its members in
 #    name order, owned by root (tar) or with no owner fields (zip), as a
 #    release that rebuilds to the same bytes makes them;
 #  - SHA256SUMS names every artifact and each sum holds.
 #
-# Every program runs three times, each on its own copy of
+# Every kaldofen runs three times, each on its own copy of
 # examples/cube.bin: with no arguments (the usage text), a report, and a
 # rescale by SX=2 BZ=1. Standard output (CR LF read as LF for Windows),
 # standard error, exit status and the rescaled file must be those of the
 # x86-64 tarball's program, whose own report must show the version.
+# Every kaldofen-preview runs three times too: --version, --fit 10 on the
+# sample, and the drawing of the sample beside its rescaled copy. Its
+# standard output is binary on Windows too, so every target's must be the
+# same bytes as the x86-64 tarball's, whose word must be SA=5 (the cube's
+# side is 2) and whose drawing the README's picture, docs/cube-sx2-bz1.svg.
 #
 #   tools/check_release.sh [--help]
 #
@@ -112,6 +119,44 @@ same_runs() {
         done
     done
     cmp "$reference/rescale.bin" "$dir/rescale.bin" >&2
+}
+
+# preview_runs DIR COMMAND...: the three runs of one kaldofen-preview in
+# DIR, each leaving NAME.out, NAME.err and NAME.status: its version, the
+# word that fits the sample's largest axis to 10, and the README's picture
+# drawn as its session draws it, from examples/cube.bin and cube.bin (the
+# reference kaldofen's rescale of it), on the standard output.
+preview_runs() {
+    local dir=$1
+    shift
+    mkdir -p "$dir/examples"
+    cp "$root/examples/cube.bin" "$dir/examples/cube.bin"
+    cp "$reference/rescale.bin" "$dir/cube.bin"
+    local status
+    status=0
+    (cd "$dir" && "$@" --version >version.out 2>version.err) || status=$?
+    echo "$status" >"$dir/version.status"
+    status=0
+    (cd "$dir" && "$@" --fit 10 examples/cube.bin >fit.out 2>fit.err) || status=$?
+    echo "$status" >"$dir/fit.status"
+    status=0
+    (cd "$dir" && "$@" --before examples/cube.bin cube.bin >svg.out 2>svg.err) || status=$?
+    echo "$status" >"$dir/svg.status"
+}
+
+# same_preview_runs DIR: DIR's preview runs gave the bytes the reference's
+# gave.
+same_preview_runs() {
+    local dir=$1 run part
+    for run in version fit svg; do
+        for part in out err status; do
+            cmp -s "$reference_preview/$run.$part" "$dir/$run.$part" || {
+                echo "  $run.$part differs from the x86-64 preview's:" >&2
+                diff "$reference_preview/$run.$part" "$dir/$run.$part" | head -n 20 >&2 || true
+                return 1
+            }
+        done
+    done
 }
 
 # crlf_to_lf FILE...: Windows' text mode writes CR LF for each line feed.
@@ -206,6 +251,20 @@ reference_rescale() {
 check "x86-64: usage text shows version $version, status 255" reference_usage
 check "x86-64: report shows the banner of version $version and 8 points, status 0" reference_report
 check "x86-64: rescale changed the file, status 0" reference_rescale
+reference_preview=$work/x86_64/preview-runs
+preview_runs "$reference_preview" "$work/x86_64/$top/kaldofen-preview"
+# ran_clean RUN: the reference preview's RUN ended with status 0 and
+# printed nothing on the standard error.
+ran_clean() { [ "$(cat "$reference_preview/$1.status")" = 0 ] && [ ! -s "$reference_preview/$1.err" ]; }
+reference_preview_version() {
+    ran_clean version && [ "$(cat "$reference_preview/version.out")" = "kaldofen-preview $version" ]
+}
+reference_preview_fit() { ran_clean fit && [ "$(cat "$reference_preview/fit.out")" = SA=5 ]; }
+reference_preview_svg() { ran_clean svg && cmp "$root/docs/cube-sx2-bz1.svg" "$reference_preview/svg.out" >&2; }
+check "x86-64: preview's --version shows version $version, status 0" reference_preview_version
+check "x86-64: preview's --fit 10 on the sample prints SA=5, status 0" reference_preview_fit
+check "x86-64: preview draws the sample beside its rescale as docs/cube-sx2-bz1.svg, status 0" \
+    reference_preview_svg
 
 # --- the Linux tarballs ----------------------------------------------------
 
@@ -231,16 +290,23 @@ emulator_of() {
 for arch in "${arches[@]}"; do
     top=kaldofen-$version-linux-$arch
     [ "$arch" = x86_64 ] || unpack_tarball "$arch"
-    check "$arch tarball: program, manual page, LICENSE, README in $top/" \
-        holds "$work/$arch/listing" "$top/kaldofen" "$top/kaldofen.1" "$top/LICENSE" "$top/README"
-    check "$arch tarball: program static and stripped, for $(machine_of "$arch")" \
-        elf_static_stripped "$work/$arch/$top/kaldofen" "$(machine_of "$arch")"
+    check "$arch tarball: programs, manual pages, LICENSE, README in $top/" \
+        holds "$work/$arch/listing" "$top/kaldofen" "$top/kaldofen.1" "$top/kaldofen-preview" \
+        "$top/kaldofen-preview.1" "$top/LICENSE" "$top/README"
+    for program in kaldofen kaldofen-preview; do
+        check "$arch tarball: $program static and stripped, for $(machine_of "$arch")" \
+            elf_static_stripped "$work/$arch/$top/$program" "$(machine_of "$arch")"
+    done
     check "$arch tarball: members in name order, owned by 0/0" tar_as_released "$work/$arch/members"
     [ "$arch" = x86_64 ] && continue
     emulator=$(emulator_of "$arch")
     # shellcheck disable=SC2086 # no emulator: the kernel runs it
     sample_runs "$work/$arch/runs" $emulator "$work/$arch/$top/kaldofen"
     check "$arch tarball: usage, report and rescale as on x86-64" same_runs "$work/$arch/runs"
+    # shellcheck disable=SC2086
+    preview_runs "$work/$arch/preview-runs" $emulator "$work/$arch/$top/kaldofen-preview"
+    check "$arch tarball: preview's version, word and drawing the bytes of x86-64's" \
+        same_preview_runs "$work/$arch/preview-runs"
 done
 
 # --- the Debian package ----------------------------------------------------
@@ -255,8 +321,9 @@ lintian_clean() { [ "$lintian_status" = 0 ] && ! grep -q '^[EW]: ' "$lintian_out
 check "deb: lintian reports no error and no warning" lintian_clean
 
 dpkg-deb -c "$dist/$deb" | awk '{ print $6 }' | sort >"$work/deb-listing"
-check "deb: /usr/bin/kaldofen, kaldofen.1.gz, copyright, changelog" \
-    holds "$work/deb-listing" ./usr/bin/kaldofen ./usr/share/man/man1/kaldofen.1.gz \
+check "deb: /usr/bin/kaldofen, kaldofen-preview, their pages gzipped, copyright, changelog" \
+    holds "$work/deb-listing" ./usr/bin/kaldofen ./usr/bin/kaldofen-preview \
+    ./usr/share/man/man1/kaldofen.1.gz ./usr/share/man/man1/kaldofen-preview.1.gz \
     ./usr/share/doc/kaldofen/copyright ./usr/share/doc/kaldofen/changelog.gz
 
 dpkg-deb --fsys-tarfile "$dist/$deb" | tar -tv --numeric-owner >"$work/deb-members"
@@ -277,14 +344,21 @@ deb_copyright() {
         grep -qxF 'License: Expat' "$copyright"
 }
 deb_documents_version() {
-    gzip -cd "$deb_root/usr/share/man/man1/kaldofen.1.gz" | grep -m 1 "^\.TH" | grep -qF "\"kaldofen $version\"" &&
-        gzip -cd "$deb_root/usr/share/doc/kaldofen/changelog.gz" | head -n 1 | grep -qF "kaldofen ($version) "
+    local page
+    for page in kaldofen kaldofen-preview; do
+        gzip -cd "$deb_root/usr/share/man/man1/$page.1.gz" | grep -m 1 "^\.TH" | grep -qF "\"kaldofen $version\"" ||
+            { echo "  $page.1.gz" >&2; return 1; }
+    done
+    gzip -cd "$deb_root/usr/share/doc/kaldofen/changelog.gz" | head -n 1 | grep -qF "kaldofen ($version) "
 }
 check "deb: copyright is machine-readable (DEP-5), MIT (Expat)" deb_copyright
-check "deb: manual page and changelog are of version $version" deb_documents_version
+check "deb: manual pages and changelog are of version $version" deb_documents_version
 sample_runs "$work/deb-runs" "$deb_root/usr/bin/kaldofen"
 check "deb: the installed program's usage, report and rescale as the x86-64 tarball's" \
     same_runs "$work/deb-runs"
+preview_runs "$work/deb-preview-runs" "$deb_root/usr/bin/kaldofen-preview"
+check "deb: the installed preview's version, word and drawing the bytes of the x86-64 tarball's" \
+    same_preview_runs "$work/deb-preview-runs"
 
 # --- the Windows zip ---------------------------------------------------------
 
@@ -293,43 +367,51 @@ windows=$work/windows
 mkdir -p "$windows"
 unzip -q "$dist/$zip" -d "$windows"
 unzip -Z1 "$dist/$zip" | sort >"$windows/listing"
-check "zip: KALDOFEN.EXE, LICENSE.TXT, README.TXT, MANUAL.TXT in $top/" \
-    holds "$windows/listing" "$top/KALDOFEN.EXE" "$top/LICENSE.TXT" "$top/README.TXT" "$top/MANUAL.TXT"
+check "zip: KALDOFEN.EXE, KALDOFEN-PREVIEW.EXE, LICENSE.TXT, README.TXT, MANUAL.TXT, MANUAL-PREVIEW.TXT in $top/" \
+    holds "$windows/listing" "$top/KALDOFEN.EXE" "$top/KALDOFEN-PREVIEW.EXE" "$top/LICENSE.TXT" \
+    "$top/README.TXT" "$top/MANUAL.TXT" "$top/MANUAL-PREVIEW.TXT"
 zip_texts() {
     local text
-    for text in LICENSE.TXT README.TXT MANUAL.TXT; do
+    for text in LICENSE.TXT README.TXT MANUAL.TXT MANUAL-PREVIEW.TXT; do
         crlf_text "$windows/$top/$text" || { echo "  $text" >&2; return 1; }
     done
 }
-# The manual page as text: printable ASCII and spaces only, so no
-# backspace of an overstrike, no escape sequence and no tab; its header
-# names the page and its footer this version, as kaldofen.1's title line.
+# zip_manual TEXT PAGE: the manual page PAGE (its name in capitals) as
+# text: printable ASCII and spaces only, so no backspace of an overstrike,
+# no escape sequence and no tab; its header names the page and its footer
+# this version, as the page's title line.
 zip_manual() {
-    local manual=$windows/$top/MANUAL.TXT
-    local text=$work/MANUAL.lf
+    local manual=$windows/$top/$1 page=$2
+    local text=$work/$1.lf
     sed 's/\r$//' "$manual" >"$text"
     if LC_ALL=C grep -n -m 3 '[^ -~]' "$text" | cat -A >&2; then
-        echo "  MANUAL.TXT holds more than printable ASCII and spaces (above)" >&2
+        echo "  $1 holds more than printable ASCII and spaces (above)" >&2
         return 1
     fi
-    head -n 1 "$text" | grep -q '^KALDOFEN(1) .* KALDOFEN(1)$' &&
-        grep -q "^kaldofen $version .* KALDOFEN(1)\$" "$text" && grep -qx 'SYNOPSIS' "$text"
+    head -n 1 "$text" | grep -q "^$page(1) .* $page(1)\$" &&
+        grep -q "^kaldofen $version .* $page(1)\$" "$text" && grep -qx 'SYNOPSIS' "$text"
 }
-exe=$windows/$top/KALDOFEN.EXE
-# static: no DLL of the MinGW runtime; stripped: no symbol table
+# windows_program EXE: x86-64, static (no DLL of the MinGW runtime) and
+# stripped (no symbol table).
 windows_program() {
     local headers
-    headers=$(objdump -p "$exe") || return 1
+    headers=$(objdump -p "$1") || return 1
     grep -q 'file format pei-x86-64' <<<"$headers" &&
         ! grep -qiE 'DLL Name: *(libstdc|libgcc|libwinpthread)' <<<"$headers" &&
-        objdump -t "$exe" | grep -qxF 'no symbols'
+        objdump -t "$1" | grep -qxF 'no symbols'
 }
-check "zip: LICENSE.TXT, README.TXT and MANUAL.TXT have CR LF line ends" zip_texts
-check "zip: MANUAL.TXT is the manual page of version $version in plain ASCII, no overstrikes" zip_manual
-check "zip: KALDOFEN.EXE is x86-64, stripped, needs no MinGW DLL" windows_program
+check "zip: LICENSE.TXT, README.TXT, MANUAL.TXT and MANUAL-PREVIEW.TXT have CR LF line ends" zip_texts
+check "zip: MANUAL.TXT is kaldofen's manual page of version $version in plain ASCII, no overstrikes" \
+    zip_manual MANUAL.TXT KALDOFEN
+check "zip: MANUAL-PREVIEW.TXT is kaldofen-preview's manual page of version $version in plain ASCII, no overstrikes" \
+    zip_manual MANUAL-PREVIEW.TXT KALDOFEN-PREVIEW
+exe=$windows/$top/KALDOFEN.EXE
+preview_exe=$windows/$top/KALDOFEN-PREVIEW.EXE
+check "zip: KALDOFEN.EXE is x86-64, stripped, needs no MinGW DLL" windows_program "$exe"
+check "zip: KALDOFEN-PREVIEW.EXE is x86-64, stripped, needs no MinGW DLL" windows_program "$preview_exe"
 check "zip: members in name order, none with an owner or extra time field" zip_as_released "$dist/$zip"
 
-# One wineserver for the three runs, in a prefix of its own.
+# One wineserver for all the runs, in a prefix of its own.
 export WINEPREFIX=$scratch/wineprefix WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
@@ -338,6 +420,10 @@ wineboot -i >/dev/null 2>&1 || true
 sample_runs "$windows/runs" wine "$exe"
 crlf_to_lf "$windows/runs"/*.out "$windows/runs"/*.err
 check "zip: KALDOFEN.EXE's usage, report and rescale under Wine as on x86-64" same_runs "$windows/runs"
+# Its standard output binary, the preview's bytes are compared as they are.
+preview_runs "$windows/preview-runs" wine "$preview_exe"
+check "zip: KALDOFEN-PREVIEW.EXE's version, word and drawing under Wine the bytes of x86-64's" \
+    same_preview_runs "$windows/preview-runs"
 
 # --- the sums ----------------------------------------------------------------
 

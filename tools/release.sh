@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds every release artifact of kaldofen into dist/, each from a fresh
 # build-release-TARGET directory, without the tests (CI runs those on the
-# same sources), then writes dist/SHA256SUMS over them:
+# same sources), then writes dist/SHA256SUMS over them. Each package holds
+# both programs, kaldofen and kaldofen-preview, with their manual pages:
 #
 #   kaldofen_VERSION_ARCH.deb                the native build, linked to the
 #                                            system's libraries, with
@@ -14,7 +15,8 @@
 #   kaldofen-VERSION-linux-riscv64.tar.gz
 #   kaldofen-VERSION-linux-powerpc64le.tar.gz
 #   kaldofen-VERSION-windows-x86_64.zip      MinGW-w64, static, with the
-#                                            manual page as MANUAL.TXT
+#                                            manual pages as MANUAL.TXT
+#                                            and MANUAL-PREVIEW.TXT
 #
 # The packages are CPack's (cmake/packaging.cmake); the cross targets use
 # the toolchain files in cmake/toolchains/. tools/check_release.sh checks
@@ -129,7 +131,7 @@ release_build() {
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALDOFEN_TESTS=OFF \
         -DCMAKE_CXX_FLAGS="$map_paths${flags:+ $flags}" "$@" >"$log" 2>&1 ||
         { cat "$log" >&2; echo "!! configuring $name failed" >&2; return 1; }
-    cmake --build "$dir" -j"$jobs" --target kaldofen >>"$log" 2>&1 ||
+    cmake --build "$dir" -j"$jobs" --target kaldofen kaldofen-preview >>"$log" 2>&1 ||
         { cat "$log" >&2; echo "!! building $name failed" >&2; return 1; }
     (cd "$dir" && cpack -G "$generator" -B "$PWD/packages") >>"$log" 2>&1 ||
         { cat "$log" >&2; echo "!! packing $name failed" >&2; return 1; }
