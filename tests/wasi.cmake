@@ -22,6 +22,11 @@ endif()
 # The native build, with the system's C++ compiler and GoogleTest; only
 # its program for the module is built.
 include(ExternalProject)
+if(CMAKE_GENERATOR MATCHES "Makefiles")
+  set(kaldofen_native_build $(MAKE) kaldofen_wasm_tests)   # make's jobs shared with the sub-build
+else()
+  set(kaldofen_native_build ${CMAKE_COMMAND} --build <BINARY_DIR> --target kaldofen_wasm_tests)
+endif()
 set(kaldofen_native_tests ${CMAKE_BINARY_DIR}/native)
 ExternalProject_Add(kaldofen_native_tests
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -31,7 +36,7 @@ ExternalProject_Add(kaldofen_native_tests
     -DKALDOFEN_TESTS=ON
     -DKALDOFEN_WASM_PROGRAM=$<TARGET_FILE:kaldofen>
     -DKALDOFEN_NODE=${KALDOFEN_NODE}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target kaldofen_wasm_tests
+  BUILD_COMMAND ${kaldofen_native_build}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   DEPENDS kaldofen)
