@@ -1,8 +1,14 @@
 # SPDX-License-Identifier: MIT
 # WebAssembly for WASI hosts (node's node:wasi, a web page's own WASI
 # layer) with Debian's clang-14, wasi-libc, the wasm32 builds of libc++
-# and libc++abi, compiler-rt's builtins and lld: the programs come out as
-# kaldofen.wasm and so on in the build directory.
+# and libc++abi, compiler-rt's builtins and lld. Each program comes out as
+# a module named after its target at the top of the build directory:
+#
+#   cmake --workflow --preset wasm      build-wasm/kaldofen.wasm, and its tests
+#   cmake -S . -B DIR --toolchain cmake/toolchains/wasm32-wasi.cmake -DKALDOFEN_TESTS=OFF
+#
+# A module runs under node with tests/wasi_runner.mjs:
+#   node tests/wasi_runner.mjs build-wasm/kaldofen.wasm FILENAME [S?=?]...
 set(CMAKE_SYSTEM_NAME WASI)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 # cmake/Platform: the system and its flags, which CMake 3.25 does not know
