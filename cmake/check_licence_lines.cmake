@@ -8,7 +8,7 @@ file(GLOB_RECURSE sources RELATIVE ${ROOT}
   ${ROOT}/src/* ${ROOT}/tests/* ${ROOT}/fuzz/*.cpp ${ROOT}/fuzz/CMakeLists.txt
   ${ROOT}/tools/* ${ROOT}/bench/* ${ROOT}/cmake/* ${ROOT}/packaging/*.cmake)
 list(FILTER sources EXCLUDE REGEX "(__pycache__/|\\.pyc$)")
-list(APPEND sources CMakeLists.txt .ci/run kaldofen.1)
+list(APPEND sources CMakeLists.txt .ci/run kaldofen.1 kaldofen-preview.1)
 set(missing)
 foreach(f ${sources})
   file(STRINGS ${ROOT}/${f} head LIMIT_COUNT 3)
