@@ -53,7 +53,7 @@ endif()
 ")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/kaldofen_wasm_cases.cmake)
 
-# The module rebuilt from nothing in another directory, with a wasm-opt
+# The modules rebuilt from nothing in another directory, with a wasm-opt
 # first on the PATH that fails the link if it is run: the same bytes, no
 # path of either build directory or of the sources in them, no debug
 # section.
@@ -64,7 +64,7 @@ add_test(NAME wasm_rebuild
     -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
     -DWORK=${CMAKE_BINARY_DIR}/rebuild-elsewhere
     -DBINARY=${CMAKE_BINARY_DIR}
-    -DMODULES=$<TARGET_FILE_NAME:kaldofen>
+    -DMODULES=$<TARGET_FILE_NAME:kaldofen>:$<TARGET_FILE_NAME:kaldofen-preview>
     -P ${CMAKE_CURRENT_LIST_DIR}/wasm_rebuild.cmake)
 set_tests_properties(wasm_rebuild PROPERTIES LABELS wasm TIMEOUT 600)
 

@@ -4,7 +4,8 @@
 # and libc++abi, compiler-rt's builtins and lld. Each program comes out as
 # a module named after its target at the top of the build directory:
 #
-#   cmake --workflow --preset wasm      build-wasm/kaldofen.wasm, and its tests
+#   cmake --workflow --preset wasm      build-wasm/kaldofen.wasm and
+#                                       build-wasm/kaldofen-preview.wasm, and the tests
 #   cmake -S . -B DIR --toolchain cmake/toolchains/wasm32-wasi.cmake -DKALDOFEN_TESTS=OFF
 #
 # A module runs under node with tests/wasi_runner.mjs:
