@@ -7,9 +7,10 @@
 #
 # The install rules stay those of `cmake --install`; what differs between
 # the packages (the compressed manual page and the Debian documents, the
-# flat archive with the licence and the read-me) is done to CPack's staging
-# directory by packaging/stage.cmake, after the install and before the
-# archive is written.
+# flat archive with the licence and the read-me, the manual page rendered
+# as text for Windows) is done to CPack's staging directory by
+# packaging/stage.cmake, after the install and before the archive is
+# written.
 
 set(kaldofen_packaging ${CMAKE_CURRENT_LIST_DIR}/../packaging)
 get_filename_component(kaldofen_packaging ${kaldofen_packaging} ABSOLUTE)
@@ -43,6 +44,15 @@ set(CPACK_KALDOFEN_BINDIR ${CMAKE_INSTALL_BINDIR})
 set(CPACK_KALDOFEN_MANDIR ${CMAKE_INSTALL_MANDIR})
 set(CPACK_KALDOFEN_EXECUTABLE kaldofen${CMAKE_EXECUTABLE_SUFFIX})
 set(CPACK_KALDOFEN_STRIP ${CMAKE_STRIP})
+if(WIN32)
+  # The zip's MANUAL.TXT is rendered from kaldofen.1 (Debian: groff-base,
+  # and bsdextrautils for col). Only packing needs them: a build without
+  # them configures and tests, and its cpack says what is missing.
+  find_program(KALDOFEN_GROFF groff)
+  find_program(KALDOFEN_COL col)
+  set(CPACK_KALDOFEN_GROFF ${KALDOFEN_GROFF})
+  set(CPACK_KALDOFEN_COL ${KALDOFEN_COL})
+endif()
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

@@ -6,8 +6,9 @@
 #   DEB  /usr/bin, the manual page gzipped, the copyright and the changelog
 #        in /usr/share/doc/kaldofen, as Debian's policy asks;
 #   TGZ  one flat folder: the program, the manual page, LICENSE, README;
-#   ZIP  one flat folder: KALDOFEN.EXE, LICENSE.TXT, README.TXT, the texts
-#        with CR LF line ends for Windows' editors.
+#   ZIP  one flat folder: KALDOFEN.EXE, LICENSE.TXT, README.TXT and
+#        MANUAL.TXT, the manual page as plain text; the texts with CR LF
+#        line ends for Windows' editors.
 
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 set(data ${CPACK_KALDOFEN_PACKAGING_DIR})
@@ -21,13 +22,37 @@ function(gzip_file file)
   endif()
 endfunction()
 
-function(put_text from to line_end)
-  file(READ ${from} content)
+function(write_text to content line_end)
   if(line_end STREQUAL "CRLF")
     string(REPLACE "\n" "\r\n" content "${content}")
   endif()
   file(WRITE ${to} "${content}")
   file(CHMOD ${to} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endfunction()
+
+function(put_text from to line_end)
+  file(READ ${from} content)
+  write_text(${to} "${content}" ${line_end})
+endfunction()
+
+# The manual page as a terminal shows it, in plain ASCII: read as UTF-8,
+# its tables laid out by tbl (-t), groff's ascii device with grotty's
+# overstrikes (-c) instead of escape sequences for bold and underline, the
+# overstrikes then taken out by col -b (-x: spaces, not tabs). Any diagnostic of groff's fails the package: it would mean
+# text missing or misplaced in what Windows users get as the reference.
+function(render_manual from to)
+  if(NOT CPACK_KALDOFEN_GROFF OR NOT CPACK_KALDOFEN_COL)
+    message(FATAL_ERROR "the zip's MANUAL.TXT is rendered by groff and col: install groff-base "
+      "and bsdextrautils, then configure again")
+  endif()
+  execute_process(
+    COMMAND ${CPACK_KALDOFEN_GROFF} -Kutf-8 -t -man -Tascii -P-c ${from}
+    COMMAND ${CPACK_KALDOFEN_COL} -bx
+    OUTPUT_VARIABLE text ERROR_VARIABLE diagnostics RESULTS_VARIABLE statuses)
+  if(NOT statuses STREQUAL "0;0" OR NOT diagnostics STREQUAL "" OR text STREQUAL "")
+    message(FATAL_ERROR "rendering ${from} failed (statuses ${statuses}):\n${diagnostics}")
+  endif()
+  write_text(${to} "${text}" CRLF)
 endfunction()
 
 # CPack's strip leaves the compiler's .comment and the .note section, which
@@ -80,6 +105,7 @@ elseif(CPACK_GENERATOR STREQUAL "ZIP")
   file(REMOVE_RECURSE ${root}/${CPACK_KALDOFEN_BINDIR} ${root}/${mandir_top})
   put_text(${CPACK_KALDOFEN_SOURCE_DIR}/LICENSE ${root}/LICENSE.TXT CRLF)
   put_text(${data}/README.txt ${root}/README.TXT CRLF)
+  render_manual(${CPACK_KALDOFEN_SOURCE_DIR}/kaldofen.1 ${root}/MANUAL.TXT)
 else()
   message(FATAL_ERROR "kaldofen has no package layout for CPack's ${CPACK_GENERATOR} generator")
 endif()

@@ -351,6 +351,16 @@ void raise_once(RunPoint p)
     signal_to_raise = 0;
 }
 
+// In a child: the signal at its default disposition and not blocked,
+// whatever the test was started with (a shell's background job ignores
+// SIGINT and SIGQUIT, and a run keeps what it inherited as ignored).
+bool at_default(int sig)
+{
+    sigset_t one;
+    return signal(sig, SIG_DFL) != SIG_ERR && sigemptyset(&one) == 0 && sigaddset(&one, sig) == 0 &&
+           sigprocmask(SIG_UNBLOCK, &one, nullptr) == 0;
+}
+
 // Runs `kaldofen file SX=2` in a child of the test process, which raises
 // sig (or closes the pipe of its standard output, for -SIGPIPE) at the
 // point `at`, and returns its wait status; a child that stopped is ended
@@ -362,7 +372,8 @@ int run_with_signal(const std::string& path, int sig, RunPoint at)
     if (pid == 0) {
         int fds[2];
         int null_fd = open("/dev/null", O_WRONLY);
-        if (null_fd < 0 || pipe(fds) != 0 || dup2(fds[1], 1) != 1 || dup2(null_fd, 2) != 2)
+        if (null_fd < 0 || pipe(fds) != 0 || dup2(fds[1], 1) != 1 || dup2(null_fd, 2) != 2 ||
+            !at_default(sig < 0 ? -sig : sig))
             _exit(126);
         pipe_reader = fds[0];
         signal_to_raise = sig;
@@ -432,9 +443,9 @@ TEST_P(EndsBeforeWriting, WhileWaitingForTheLock)
     TempFile f(signal_model);
     int fd = hold_record_lock(f.path, F_RDLCK);
     ASSERT_GE(fd, 0);
-    StartedRun run = start_kaldofen({f.path, "SX=2"}, "kaldofen", Streams::all_open, [] {
+    StartedRun run = start_kaldofen({f.path, "SX=2"}, "kaldofen", Streams::all_open, [sig] {
         struct rlimit no_core{0, 0};   // QUIT, XCPU, SYS and TRAP would dump one
-        if (setrlimit(RLIMIT_CORE, &no_core) != 0)
+        if (setrlimit(RLIMIT_CORE, &no_core) != 0 || !at_default(sig))
             _exit(126);
     });
     wait_until_waiting(f.path, 1);

@@ -121,10 +121,16 @@ class Holder:
         os.close(self.fd)
 
 
+def interrupt_at_default():
+    # A shell's background job, which the suite may be, ignores SIGINT, and
+    # a run keeps a signal it inherited as ignored.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
 def start(exe, work, words, **streams):
     return subprocess.Popen(['wine', exe] + words, cwd=work, stdin=subprocess.DEVNULL,
                             stdout=streams.get('stdout', subprocess.PIPE),
-                            stderr=streams.get('stderr', subprocess.PIPE))
+                            stderr=streams.get('stderr', subprocess.PIPE), preexec_fn=interrupt_at_default)
 
 
 def finish(run):

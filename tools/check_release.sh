@@ -9,8 +9,13 @@
 #  - each Linux tarball: the program (static, stripped, for the machine
 #    its name says), the manual page, LICENSE and README; its program runs
 #    here, directly or under qemu-ARCH-static;
-#  - the Windows zip: KALDOFEN.EXE (stripped, no MinGW DLL), LICENSE.TXT
-#    and README.TXT with CR LF line ends; the program runs under Wine;
+#  - the Windows zip: KALDOFEN.EXE (stripped, no MinGW DLL), LICENSE.TXT,
+#    README.TXT and MANUAL.TXT with CR LF line ends, MANUAL.TXT plain
+#    ASCII (no overstrikes, no escape sequences) and the page of this
+#    version; the program runs under Wine;
+#  - every archive (the Debian package's data too) lists its members in
+#    name order, owned by root (tar) or with no owner fields (zip), as a
+#    release that rebuilds to the same bytes makes them;
 #  - SHA256SUMS names every artifact and each sum holds.
 #
 # Every program runs three times, each on its own copy of
@@ -149,13 +154,32 @@ crlf_text() {
     [ "$lines" -gt 0 ] && [ "$lines" -eq "$crlf" ]
 }
 
+# --- archives as a release that rebuilds to the same bytes makes them ----
+
+# tar_as_released LISTING: LISTING (tar -tv --numeric-owner, as the archive
+# has them) names its members in name order, each owned by 0/0.
+tar_as_released() {
+    awk '$2 != "0/0" { print "  " $6 " owned by " $2; bad = 1 } END { exit bad }' "$1" >&2 &&
+        awk '{ print $6 }' "$1" | LC_ALL=C sort -c >&2
+}
+
+# zip_as_released ZIP: the members in name order, none with an extra
+# field (where a zip keeps owners and further time stamps).
+zip_as_released() {
+    unzip -Z1 "$1" | LC_ALL=C sort -c >&2 || return 1
+    ! zipinfo -v "$1" | grep 'length of extra field:' | grep -v ' 0 bytes$' >&2 ||
+        { echo "  members with an extra field" >&2; return 1; }
+}
+
 # --- the x86-64 tarball: the reference -----------------------------------
 
 unpack_tarball() {
     local arch=$1 dir=$work/$1
+    local tarball=$dist/kaldofen-$version-linux-$arch.tar.gz
     mkdir -p "$dir"
-    tar -xzf "$dist/kaldofen-$version-linux-$arch.tar.gz" -C "$dir" &&
-        tar -tzf "$dist/kaldofen-$version-linux-$arch.tar.gz" | sort >"$dir/listing"
+    tar -xzf "$tarball" -C "$dir" &&
+        tar -tzf "$tarball" | sort >"$dir/listing" &&
+        tar -tvzf "$tarball" --numeric-owner >"$dir/members"
 }
 
 for artifact in "${artifacts[@]}"; do
@@ -211,6 +235,7 @@ for arch in "${arches[@]}"; do
         holds "$work/$arch/listing" "$top/kaldofen" "$top/kaldofen.1" "$top/LICENSE" "$top/README"
     check "$arch tarball: program static and stripped, for $(machine_of "$arch")" \
         elf_static_stripped "$work/$arch/$top/kaldofen" "$(machine_of "$arch")"
+    check "$arch tarball: members in name order, owned by 0/0" tar_as_released "$work/$arch/members"
     [ "$arch" = x86_64 ] && continue
     emulator=$(emulator_of "$arch")
     # shellcheck disable=SC2086 # no emulator: the kernel runs it
@@ -233,6 +258,9 @@ dpkg-deb -c "$dist/$deb" | awk '{ print $6 }' | sort >"$work/deb-listing"
 check "deb: /usr/bin/kaldofen, kaldofen.1.gz, copyright, changelog" \
     holds "$work/deb-listing" ./usr/bin/kaldofen ./usr/share/man/man1/kaldofen.1.gz \
     ./usr/share/doc/kaldofen/copyright ./usr/share/doc/kaldofen/changelog.gz
+
+dpkg-deb --fsys-tarfile "$dist/$deb" | tar -tv --numeric-owner >"$work/deb-members"
+check "deb: data members in name order, owned by 0/0" tar_as_released "$work/deb-members"
 
 field() { dpkg-deb -f "$dist/$deb" "$1"; }
 deb_fields() {
@@ -265,9 +293,28 @@ windows=$work/windows
 mkdir -p "$windows"
 unzip -q "$dist/$zip" -d "$windows"
 unzip -Z1 "$dist/$zip" | sort >"$windows/listing"
-check "zip: KALDOFEN.EXE, LICENSE.TXT, README.TXT in $top/" \
-    holds "$windows/listing" "$top/KALDOFEN.EXE" "$top/LICENSE.TXT" "$top/README.TXT"
-zip_texts() { crlf_text "$windows/$top/LICENSE.TXT" && crlf_text "$windows/$top/README.TXT"; }
+check "zip: KALDOFEN.EXE, LICENSE.TXT, README.TXT, MANUAL.TXT in $top/" \
+    holds "$windows/listing" "$top/KALDOFEN.EXE" "$top/LICENSE.TXT" "$top/README.TXT" "$top/MANUAL.TXT"
+zip_texts() {
+    local text
+    for text in LICENSE.TXT README.TXT MANUAL.TXT; do
+        crlf_text "$windows/$top/$text" || { echo "  $text" >&2; return 1; }
+    done
+}
+# The manual page as text: printable ASCII and spaces only, so no
+# backspace of an overstrike, no escape sequence and no tab; its header
+# names the page and its footer this version, as kaldofen.1's title line.
+zip_manual() {
+    local manual=$windows/$top/MANUAL.TXT
+    local text=$work/MANUAL.lf
+    sed 's/\r$//' "$manual" >"$text"
+    if LC_ALL=C grep -n -m 3 '[^ -~]' "$text" | cat -A >&2; then
+        echo "  MANUAL.TXT holds more than printable ASCII and spaces (above)" >&2
+        return 1
+    fi
+    head -n 1 "$text" | grep -q '^KALDOFEN(1) .* KALDOFEN(1)$' &&
+        grep -q "^kaldofen $version .* KALDOFEN(1)\$" "$text" && grep -qx 'SYNOPSIS' "$text"
+}
 exe=$windows/$top/KALDOFEN.EXE
 # static: no DLL of the MinGW runtime; stripped: no symbol table
 windows_program() {
@@ -277,8 +324,10 @@ windows_program() {
         ! grep -qiE 'DLL Name: *(libstdc|libgcc|libwinpthread)' <<<"$headers" &&
         objdump -t "$exe" | grep -qxF 'no symbols'
 }
-check "zip: LICENSE.TXT and README.TXT have CR LF line ends" zip_texts
+check "zip: LICENSE.TXT, README.TXT and MANUAL.TXT have CR LF line ends" zip_texts
+check "zip: MANUAL.TXT is the manual page of version $version in plain ASCII, no overstrikes" zip_manual
 check "zip: KALDOFEN.EXE is x86-64, stripped, needs no MinGW DLL" windows_program
+check "zip: members in name order, none with an owner or extra time field" zip_as_released "$dist/$zip"
 
 # One wineserver for the three runs, in a prefix of its own.
 export WINEPREFIX=$scratch/wineprefix WINEDEBUG=-all

@@ -13,13 +13,14 @@
 #   tools/cross_test.sh TARGET
 #
 # TARGET is aarch64, s390x, riscv64, powerpc64le, i686, i686-debug (i686
-# without optimisation) or mingw64. Builds in build-TARGET
-# (build-i686-Debug for i686-debug); the same as
-# `cmake --workflow --preset TARGET`.
+# without optimisation) or mingw64. Builds in build-TARGET with
+# cmake/toolchains/linux.cmake, given the target's triple (aarch64-linux-gnu,
+# i686-linux-gnu for both i686 builds, ...), or cmake/toolchains/mingw64.cmake;
+# the same as `cmake --workflow --preset TARGET`.
 set -euo pipefail
 
 usage() {
-    sed -n '5,18p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '5,19p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 case ${1:-} in

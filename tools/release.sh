@@ -13,16 +13,26 @@
 #   kaldofen-VERSION-linux-s390x.tar.gz
 #   kaldofen-VERSION-linux-riscv64.tar.gz
 #   kaldofen-VERSION-linux-powerpc64le.tar.gz
-#   kaldofen-VERSION-windows-x86_64.zip      MinGW-w64, static
+#   kaldofen-VERSION-windows-x86_64.zip      MinGW-w64, static, with the
+#                                            manual page as MANUAL.TXT
 #
 # The packages are CPack's (cmake/packaging.cmake); the cross targets use
 # the toolchain files in cmake/toolchains/. tools/check_release.sh checks
 # the result.
 #
+# The same commit rebuilds to the same bytes, wherever it is checked out:
+# every time stamp (archive members, the Windows program's header) is
+# SOURCE_DATE_EPOCH, by default the commit's time (outside a git checkout,
+# that of packaging/changelog's first entry); the build paths are mapped
+# to "." in what the compiler writes; every package lists its members in
+# name order, with modes that no umask changes, owned by root (0:0) in the
+# tarballs and the Debian package, with no owner in the zip.
+#
 #   tools/release.sh [--help]
 #
 # JOBS sets the parallel build jobs (default: the number of processors).
-# Needs cmake, dpkg-dev, the cross compilers (g++-TRIPLE, and
+# Needs cmake, dpkg and dpkg-dev, GNU tar, gzip, zip, unzip, groff and col
+# (groff-base, bsdextrautils), the cross compilers (g++-TRIPLE, and
 # g++-mingw-w64-x86-64) and the static C++ libraries they come with.
 set -euo pipefail
 
@@ -37,25 +47,87 @@ case ${1:-} in
 esac
 
 cd "$(dirname "$0")/.."
-for tool in cmake cpack dpkg-buildflags dpkg-shlibdeps gzip i686-linux-gnu-g++ aarch64-linux-gnu-g++ \
-    s390x-linux-gnu-g++ riscv64-linux-gnu-g++ powerpc64le-linux-gnu-g++ x86_64-w64-mingw32-g++-posix; do
+linux_targets=(i686 aarch64 s390x riscv64 powerpc64le)
+for tool in cmake cpack dpkg-buildflags dpkg-parsechangelog dpkg-shlibdeps tar gzip zip unzip groff col \
+    "${linux_targets[@]/%/-linux-gnu-g++}" x86_64-w64-mingw32-g++-posix; do
     command -v "$tool" >/dev/null || { echo "$tool not found" >&2; exit 2; }
 done
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-dist=$PWD/dist
+root=$PWD
+dist=$root/dist
 
-# release_build NAME GENERATOR [CMAKE ARGUMENTS...]: configures and builds
-# build-release-NAME from nothing, packs it with CPack's GENERATOR and
-# moves the package into dist/.
+# The one time of the release. The linker and strip put it into the
+# Windows program's header, CPack into the members of its archives.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    else
+        SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -STimestamp)
+    fi
+fi
+export SOURCE_DATE_EPOCH
+echo "== time stamp $SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'))"
+# No build path in the objects: the source and build directories are
+# "." and ./build-release-TARGET in the debugging information (and so in
+# the build ID that the linker computes over it) and in __FILE__.
+map_paths="-ffile-prefix-map=$root=."
+
+# normalise_package PACKAGE SCRATCH: PACKAGE written again from what it
+# holds (unpacked in SCRATCH), in the one form that the same sources give
+# wherever and by whomever they are built: the members in name order,
+# each of the time SOURCE_DATE_EPOCH, with the modes u=rwX,go=rX whatever
+# the umask, owned by root (tar, deb) or with no owner or extra time field
+# (zip -X). CPack's own archives take their members in the order the file
+# system lists them, owned by whoever builds, and its Debian package's
+# Installed-Size adds up the sizes the file system gives its directories;
+# here that is counted as dpkg-gencontrol does (each file's size in KiB
+# rounded up, 1 for anything else) and dpkg-deb writes the package.
+normalise_package() {
+    local package=$1 scratch=$2
+    # (called as a condition, so no command's failure ends it by itself)
+    rm -rf "$scratch" && mkdir -p "$scratch" || return 1
+    case $package in
+        *.deb) dpkg-deb -R "$package" "$scratch" ;;
+        *.tar.gz) tar -xzf "$package" -C "$scratch" ;;
+        *.zip) unzip -q "$package" -d "$scratch" ;;
+    esac || return 1
+    chmod -R u=rwX,go=rX "$scratch" &&
+        find "$scratch" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} + &&
+        rm -f "$package" || return 1
+    case $package in
+        *.deb)
+            local size
+            size=$(find "$scratch" -path "$scratch/DEBIAN" -prune -o -printf '%y %s\n' |
+                awk '{ n += $1 == "f" || $1 == "l" ? int(($2 + 1023) / 1024) : 1 } END { print n }') &&
+                sed -i "s/^Installed-Size: .*/Installed-Size: $size/" "$scratch/DEBIAN/control" &&
+                dpkg-deb --root-owner-group -Zxz --build "$scratch" "$package"
+            ;;
+        *.tar.gz)
+            (cd "$scratch" && find . -mindepth 1 -type f -printf '%P\0' | LC_ALL=C sort -z |
+                tar --null --no-recursion -T - -cf - --format=gnu --owner=0 --group=0 --numeric-owner) |
+                gzip -9n >"$package"
+            ;;
+        *.zip)
+            (cd "$scratch" && find . -mindepth 1 -type f -printf '%P\n' | LC_ALL=C sort |
+                TZ=UTC0 zip -q -X -D -9 "$package" -@)
+            ;;
+    esac
+}
+
+# release_build NAME GENERATOR CXXFLAGS [CMAKE ARGUMENTS...]: configures
+# and builds build-release-NAME from nothing with the compiler flags
+# CXXFLAGS, packs it with CPack's GENERATOR and moves the package into
+# dist/.
 release_build() {
-    local name=$1 generator=$2
-    shift 2
+    local name=$1 generator=$2 flags=$3
+    shift 3
     local dir=build-release-$name
     local log=$dir/release.log
     echo "== $name ($generator)"
     rm -rf "$dir"
     mkdir -p "$dir"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALDOFEN_TESTS=OFF "$@" >"$log" 2>&1 ||
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALDOFEN_TESTS=OFF \
+        -DCMAKE_CXX_FLAGS="$map_paths${flags:+ $flags}" "$@" >"$log" 2>&1 ||
         { cat "$log" >&2; echo "!! configuring $name failed" >&2; return 1; }
     cmake --build "$dir" -j"$jobs" --target kaldofen >>"$log" 2>&1 ||
         { cat "$log" >&2; echo "!! building $name failed" >&2; return 1; }
@@ -64,6 +136,8 @@ release_build() {
     local package
     for package in "$dir"/packages/*.deb "$dir"/packages/*.tar.gz "$dir"/packages/*.zip; do
         [ -e "$package" ] || continue
+        normalise_package "$root/$package" "$dir/normalised" >>"$log" 2>&1 ||
+            { cat "$log" >&2; echo "!! writing $(basename "$package") again failed" >&2; return 1; }
         cp "$package" "$dist/"
         echo "   $(basename "$package")"
     done
@@ -76,16 +150,16 @@ mkdir -p "$dist"
 # dpkg-buildflags gives (fortified functions, stack protector, full RELRO).
 # None of them changes the floating-point rules.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-release_build deb DEB \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+release_build deb DEB "$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 unset DEB_BUILD_MAINT_OPTIONS
 
-release_build x86_64 TGZ -DCMAKE_EXE_LINKER_FLAGS=-static
-for target in i686 aarch64 s390x riscv64 powerpc64le; do
-    release_build "$target" TGZ -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$target.cmake
+release_build x86_64 TGZ "" -DCMAKE_EXE_LINKER_FLAGS=-static
+for target in "${linux_targets[@]}"; do
+    release_build "$target" TGZ "" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux.cmake \
+        -DKALDOFEN_TRIPLE="$target-linux-gnu"
 done
-release_build mingw64 ZIP -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw64.cmake
+release_build mingw64 ZIP "" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw64.cmake
 
 # Every artifact once, and nothing else.
 count=$(find "$dist" -maxdepth 1 -type f | wc -l)
