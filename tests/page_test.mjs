@@ -33,7 +33,13 @@ const options = {};
     }
 }
 // playwright-core from web/ (npm ci there), driving the system's browser.
-const { chromium } = createRequire(join(here, '..', 'web', 'package.json'))('playwright-core');
+let chromium;
+try {
+    ({ chromium } = createRequire(join(here, '..', 'web', 'package.json'))('playwright-core'));
+} catch (e) {
+    process.stderr.write('page_test: no playwright-core in web/ (npm ci --prefix web): ' + e.message + '\n');
+    process.exit(2);
+}
 const browserPath = spawnSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).stdout.trim();
 if (browserPath === '') {
     process.stderr.write('page_test: no chromium on the PATH (apt-get install chromium)\n');
