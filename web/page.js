@@ -200,8 +200,12 @@
         $('output-empty').hidden = files.length !== 0;
         for (const f of files) {
             const words = [...wordsOf($('words').value), ...wordsOf(f.own.value)];
+            const start = performance.now();
             const r = run('kaldofen', [f.name, ...words], new Map([[f.name, f.bytes]]));
-            const result = el('article', { class: 'result', 'data-name': f.name, 'aria-label': 'Result for ' + f.name },
+            // How long the program's run took, for the benchmark.
+            const took = (performance.now() - start).toFixed(1);
+            const result = el('article', { class: 'result', 'data-name': f.name, 'data-run-ms': took,
+                'aria-label': 'Result for ' + f.name },
                 el('h3', {}, f.name), el('p', { class: 'command' }, el('code', {}, ['kaldofen', f.name, ...words].join(' '))),
                 printed(r, 'the run on ' + f.name));
             if (r.status === 0 && words.length > 0) {

@@ -20,13 +20,14 @@ const wasi = (() => {
 
     // A file of the folder: its bytes (a buffer that grows) and its inode.
     class MemFile {
+        // A copy of the bytes: the run never changes what it was given.
         constructor(bytes, ino) {
-            this.data = new Uint8Array(Math.max(bytes.length, 16));
-            this.data.set(bytes);
+            this.data = bytes.slice();
             this.size = bytes.length;
             this.ino = ino;
         }
-        bytes() { return this.data.slice(0, this.size); }
+        // The run's own buffer, not copied again: nothing uses it after.
+        bytes() { return this.data.subarray(0, this.size); }
         reserve(end) {
             if (end <= this.data.length)
                 return;
@@ -263,15 +264,14 @@ const wasi = (() => {
                     return ERRNO.isdir;
                 let total = 0;
                 for (const [ptr, len] of buffers(iovs, count)) {
-                    const bytes = u8().slice(ptr, ptr + len);
                     if (d.kind === 'console') {
                         if (d.stream !== null)
-                            d.stream.push(bytes);
+                            d.stream.push(u8().slice(ptr, ptr + len));
                     } else {
                         if (d.append)
                             d.position = d.file.size;
                         d.file.reserve(d.position + len);
-                        d.file.data.set(bytes, d.position);
+                        d.file.data.set(u8().subarray(ptr, ptr + len), d.position);
                         d.position += len;
                         d.file.size = Math.max(d.file.size, d.position);
                     }
