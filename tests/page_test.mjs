@@ -79,6 +79,8 @@ models.large = model('large.bin', Array.from({ length: 32767 }, (_, i) =>
 models.box = model('box.bin', [[-1, -2, 0], [1, 2, 0.5], [0.5, 0, 1]]);
 // Flat in z: a fit on z divides by a zero extent.
 models.flat = model('flat.bin', [[0, 0, 3], [1, 2, 3]]);
+// One point: every extent is 0.
+models.point = model('point.bin', [[1, 2, 3]]);
 // Not models: cut in the header, a negative count, shorter than its counts.
 const bytesFile = (name, bytes) => {
     const path = join(work, 'models', name);
@@ -237,6 +239,29 @@ await check('report on arrival: the native report, the bounds table, the views',
     const large = await card('large.bin').locator('table.bounds tbody tr').allInnerTexts();
     equal(large.map(r => r.replace(/\s+/g, ' ').trim()).join('; '),
         'x -45.0000000000 45.0000000000; y -20.0000000000 25.2500000000; z 0.0000000000 7.8750000000', 'large bounds table');
+});
+
+await check('a dropped file is reported as a chosen one', async () => {
+    await open(fileUrl);
+    const bytes = [...readFileSync(models.box)];
+    const dropped = await page.evaluateHandle(bytes => {
+        const t = new DataTransfer();
+        t.items.add(new File([new Uint8Array(bytes)], 'box.bin'));
+        return t;
+    }, bytes);
+    await page.dispatchEvent('#drop', 'dragover', { dataTransfer: dropped });
+    await page.dispatchEvent('#drop', 'drop', { dataTransfer: dropped });
+    await card('box.bin').locator('.status').waitFor();
+    sameRun(await shown(card('box.bin')), native(models.box, []), 'box.bin report');
+});
+
+await check('keep proportions where no factor fits: the reason, no word', async () => {
+    await choose([models.point]);
+    await page.getByLabel('Value').fill('10');
+    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    equal(await page.getByLabel('Words', { exact: true }).inputValue(), '', 'words');
+    equal(await page.locator('#controls-note').textContent(), 'point.bin: x extent is 0: no factor makes it 10',
+        'the reason');
 });
 
 await check('rescale of the sample and of 32,767 points, a mirror, a fit', async () => {

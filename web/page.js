@@ -170,7 +170,8 @@
             const r = run('kaldofen-preview', ['--fit', value(), f.name], new Map([[f.name, f.bytes]]));
             const word = r.stdout.trim();
             if (r.status !== 0 || word === '') {
-                note.push(f.name + ': ' + (r.stderr.trim() || statusText(r)));
+                // Its last line says why; before it may stand its usage.
+                note.push(f.name + ': ' + (r.stderr.trim().split('\n').pop() || statusText(r)));
                 continue;
             }
             appendWord(files.length === 1 ? $('words') : f.own, word);
