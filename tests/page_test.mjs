@@ -147,11 +147,12 @@ const context = await chromium.launchPersistentContext(profile, {
 
 // Every request the browser makes for the page is recorded; any but the
 // page's own is refused.
-const requests = [];
+const requests = [], routed = [];
 let pageUrl = null;
 await context.route('**/*', route => {
     const url = route.request().url();
     requests.push(url);
+    routed.push(url);
     return url === pageUrl ? route.continue() : route.abort();
 });
 context.on('request', request => {
@@ -450,6 +451,25 @@ await check('from a server on 127.0.0.1: one request, the page', async () => {
         const others = requests.filter(u => u !== url && !u.startsWith('blob:') && !u.startsWith('data:'));
         equal(others.join(' '), '', 'requests beyond the page');
         equal(consoleErrors.join(' | '), '', 'console errors and warnings');
+        // The policy itself refuses what a script in the page might ask
+        // for: a fetch, an image, from the very server of the page.
+        const probe = `http://127.0.0.1:${server.address().port}/probe`;
+        const asked = await page.evaluate(probe => Promise.all([
+            fetch(probe).then(() => 'fetched', () => 'refused'),
+            new Promise(done => {
+                const i = new Image();
+                i.onload = () => done('loaded');
+                i.onerror = () => done('refused');
+                i.src = probe + '.png';
+            }),
+        ]), probe);
+        equal(asked.join(' '), 'refused refused', 'a fetch and an image');
+        equal(served.join(', '), 'GET /' + pageName, 'requests the server saw after the probes');
+        // Refused by the policy, before the browser's network (where the
+        // route would have seen them), each with the policy's message.
+        equal(routed.filter(u => u.startsWith(probe)).join(' '), '', 'probes that reached the network');
+        equal(consoleErrors.filter(m => /violates the following Content Security Policy directive/.test(m)).length, 2,
+            'refusals by the policy');
     } finally {
         server.close();
     }
