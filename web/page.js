@@ -13,6 +13,7 @@
     const decoder = new TextDecoder();
     const programs = {};   // name -> compiled module
     const files = [];      // { name, bytes, card, own }
+    let cards = 0;
 
     function bytesOf(base64) {
         const s = atob(base64);
@@ -117,7 +118,7 @@
         }
         const card = el('li', { class: 'file', 'data-name': name });
         card.append(el('h3', {}, name), el('p', { class: 'size' }, bytes.length + ' bytes'));
-        const ownId = 'own-' + Math.random().toString(36).slice(2);
+        const ownId = 'own-' + ++cards;
         const own = el('input', { type: 'text', id: ownId, class: 'own-words', spellcheck: 'false', autocapitalize: 'off' });
         card.append(el('p', { class: 'field' }, el('label', { for: ownId }, 'Own words for ' + name), own));
         card.append(el('p', { class: 'command' }, 'Runs ', el('code', {})));
@@ -199,6 +200,7 @@
         for (const old of out.querySelectorAll('article'))
             old.remove();
         $('output-empty').hidden = files.length !== 0;
+        const statuses = [];
         for (const f of files) {
             const words = [...wordsOf($('words').value), ...wordsOf(f.own.value)];
             const start = performance.now();
@@ -226,7 +228,10 @@
                 result.append(el('p', {}, 'A report: the file is unchanged, there is nothing to download.'));
             }
             out.append(result);
+            statuses.push(r.status === null ? 'stopped' : String(r.status));
         }
+        $('output-state').textContent = files.length === 0 ? 'Choose a model file first.'
+            : 'Ran ' + files.length + (files.length === 1 ? ' file' : ' files') + ': status ' + statuses.join(', ') + '.';
     }
 
     function wire() {
