@@ -33,6 +33,21 @@ if(KALDOFEN_TESTS STREQUAL "OFF")
 endif()
 set(KALDOFEN_PAGE_NATIVE_BUILD "${CMAKE_BINARY_DIR}/native" CACHE PATH
   "The native build whose kaldofen and kaldofen_model the page test compares the page with")
+if(TARGET kaldofen_native_tests)
+  # The native build of the WASI tests (tests/wasi.cmake) builds its
+  # test program; the page's expected values need these two of it too.
+  if(CMAKE_GENERATOR MATCHES "Makefiles")
+    # make's jobs shared with the native build
+    set(kaldofen_page_native_build $(MAKE) -C ${KALDOFEN_PAGE_NATIVE_BUILD} kaldofen kaldofen_model)
+  else()
+    set(kaldofen_page_native_build
+      ${CMAKE_COMMAND} --build ${KALDOFEN_PAGE_NATIVE_BUILD} --target kaldofen kaldofen_model)
+  endif()
+  add_custom_target(kaldofen_page_native ALL
+    COMMAND ${kaldofen_page_native_build}
+    COMMENT "The native kaldofen and kaldofen_model, for the page's test")
+  add_dependencies(kaldofen_page_native kaldofen_native_tests)
+endif()
 add_test(NAME page
   COMMAND ${KALDOFEN_NODE} ${PROJECT_SOURCE_DIR}/tests/page_test.mjs --page ${kaldofen_page}
     --kaldofen ${KALDOFEN_PAGE_NATIVE_BUILD}/kaldofen --model ${KALDOFEN_PAGE_NATIVE_BUILD}/tests/kaldofen_model
