@@ -26,30 +26,30 @@ add_custom_target(kaldofen_page ALL DEPENDS ${kaldofen_page})
 
 # The test drives the chromium on the PATH with playwright-core from web/
 # (npm ci --prefix web), and takes its expected values from the native
-# program and the fixture's model writer of the native build beside this
+# programs and the fixture's model writer of the native build beside this
 # one. Where any of these is missing it fails, saying what to install.
 if(KALDOFEN_TESTS STREQUAL "OFF")
   return()
 endif()
 set(KALDOFEN_PAGE_NATIVE_BUILD "${CMAKE_BINARY_DIR}/native" CACHE PATH
-  "The native build whose kaldofen and kaldofen_model the page test compares the page with")
+  "The native build whose kaldofen, kaldofen-preview and kaldofen_model the page test compares the page with")
 if(TARGET kaldofen_native_tests)
   # The native build of the WASI tests (tests/wasi.cmake) builds its
-  # test program; the page's expected values need these two of it too.
+  # test program; the page's expected values need these three of it too.
   if(CMAKE_GENERATOR MATCHES "Makefiles")
     # make's jobs shared with the native build
-    set(kaldofen_page_native_build $(MAKE) -C ${KALDOFEN_PAGE_NATIVE_BUILD} kaldofen kaldofen_model)
+    set(kaldofen_page_native_build $(MAKE) -C ${KALDOFEN_PAGE_NATIVE_BUILD} kaldofen kaldofen-preview kaldofen_model)
   else()
     set(kaldofen_page_native_build
-      ${CMAKE_COMMAND} --build ${KALDOFEN_PAGE_NATIVE_BUILD} --target kaldofen kaldofen_model)
+      ${CMAKE_COMMAND} --build ${KALDOFEN_PAGE_NATIVE_BUILD} --target kaldofen kaldofen-preview kaldofen_model)
   endif()
   add_custom_target(kaldofen_page_native ALL
     COMMAND ${kaldofen_page_native_build}
-    COMMENT "The native kaldofen and kaldofen_model, for the page's test")
+    COMMENT "The native kaldofen, kaldofen-preview and kaldofen_model, for the page's test")
   add_dependencies(kaldofen_page_native kaldofen_native_tests)
 endif()
 add_test(NAME page
   COMMAND ${KALDOFEN_NODE} ${PROJECT_SOURCE_DIR}/tests/page_test.mjs --page ${kaldofen_page}
-    --kaldofen ${KALDOFEN_PAGE_NATIVE_BUILD}/kaldofen --model ${KALDOFEN_PAGE_NATIVE_BUILD}/tests/kaldofen_model
+    --kaldofen ${KALDOFEN_PAGE_NATIVE_BUILD}/kaldofen --preview ${KALDOFEN_PAGE_NATIVE_BUILD}/kaldofen-preview --model ${KALDOFEN_PAGE_NATIVE_BUILD}/tests/kaldofen_model
     --out ${PROJECT_BINARY_DIR})
 set_tests_properties(page PROPERTIES TIMEOUT 600 LABELS page)

@@ -8,9 +8,11 @@
 // server on 127.0.0.1, the keyboard alone, and 360 px without sideways
 // scrolling. Saves screenshots of the page beside the build.
 //
-//   node tests/page_test.mjs --page PAGE.html --kaldofen NATIVE --model KALDOFEN_MODEL --out DIR
+//   node tests/page_test.mjs --page PAGE.html --kaldofen NATIVE --preview NATIVE_PREVIEW
+//       --model KALDOFEN_MODEL --out DIR
 //
-// KALDOFEN_MODEL is the fixture's model writer (tests/model_writer.cpp).
+// NATIVE and NATIVE_PREVIEW are the native kaldofen and kaldofen-preview,
+// KALDOFEN_MODEL the fixture's model writer (tests/model_writer.cpp).
 // Prints each case and a closing "N passed, N failed"; exits 1 if any
 // failed, 2 on wrong words or no chromium.
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -27,8 +29,9 @@ const options = {};
     const argv = process.argv.slice(2);
     for (let i = 0; i + 1 < argv.length; i += 2)
         options[argv[i].replace(/^--/, '')] = argv[i + 1];
-    if (!options.page || !options.kaldofen || !options.model || !options.out) {
-        process.stderr.write('usage: page_test.mjs --page PAGE --kaldofen NATIVE --model KALDOFEN_MODEL --out DIR\n');
+    if (!options.page || !options.kaldofen || !options.preview || !options.model || !options.out) {
+        process.stderr.write('usage: page_test.mjs --page PAGE --kaldofen NATIVE --preview NATIVE_PREVIEW ' +
+            '--model KALDOFEN_MODEL --out DIR\n');
         process.exit(2);
     }
 }
@@ -101,9 +104,29 @@ function native(path, words) {
     execFileSync('mkdir', ['-p', dir]);
     const name = basename(path);
     copyFileSync(path, join(dir, name));
-    const r = spawnSync(resolve(options.kaldofen), [name, ...words], { cwd: dir });
+    const r = spawnSync(resolve(options.kaldofen), [name, ...words], { cwd: dir, maxBuffer: 1 << 28 });
     return { status: r.status, stdout: r.stdout.toString('utf8'), stderr: r.stderr.toString('utf8'),
         bytes: readFileSync(join(dir, name)) };
+}
+
+// The native kaldofen-preview's drawing, in a folder holding the files
+// (name -> path) under the names the page gives them.
+function nativeViews(args, files) {
+    const dir = join(work, 'runs', String(runCount++));
+    execFileSync('mkdir', ['-p', join(dir, 'before')]);
+    for (const [name, path] of Object.entries(files))
+        copyFileSync(path, join(dir, name));
+    const r = spawnSync(resolve(options.preview), args, { cwd: dir, maxBuffer: 1 << 28 });
+    equal(r.status, 0, 'native kaldofen-preview ' + args.join(' '));
+    return r.stdout.toString('utf8');
+}
+
+// The SVG an image of the page shows.
+async function drawn(img) {
+    const src = await img.getAttribute('src');
+    const prefix = 'data:image/svg+xml;base64,';
+    equal(src.startsWith(prefix), true, 'an SVG of the page itself');
+    return Buffer.from(src.slice(prefix.length), 'base64').toString('utf8');
 }
 
 // --- the checks -----------------------------------------------------------
@@ -228,13 +251,15 @@ async function rescaleMatches(paths, words, own = {}) {
     }
 }
 
-await check('report on arrival: the native report, the bounds table, the views', async () => {
+await check('report on arrival: the native report, the bounds table, the native preview\'s views', async () => {
     await choose([models.cube, models.large]);
     for (const p of [models.cube, models.large]) {
         const name = basename(p);
         sameRun(await shown(card(name)), native(p, []), name + ' report');
         equal(await card(name).locator('img.views').count(), 1, name + ' views');
     }
+    equal(await drawn(card('large.bin').locator('img.views')),
+        nativeViews(['large.bin'], { 'large.bin': models.large }), 'large.bin views as the native preview draws them');
     const cells = await card('cube.bin').locator('table.bounds tbody td').allTextContents();
     equal(cells.join(' '), '-1.0000000000 1.0000000000 '.repeat(3).trim(), 'cube bounds table');
     const large = await card('large.bin').locator('table.bounds tbody tr').allInnerTexts();
@@ -355,17 +380,19 @@ await check('keep proportions with several files: each file\'s own word beside i
     await page.getByLabel('Words', { exact: true }).fill('');
 });
 
-await check('a rescale shows the views before and after, and the points as a PLY', async () => {
+await check('a rescale shows the views before and after as the native preview draws them, and the points as a PLY', async () => {
     await choose([models.cube]);
     await page.getByLabel('Words', { exact: true }).fill('SX=2 BZ=1');
     await page.getByRole('button', { name: 'Rescale' }).click();
     const r = result('cube.bin');
-    equal(await r.locator('img.views').count(), 1, 'views before and after');
+    const rescaled = join(work, 'models', 'rescaled.bin');
+    writeFileSync(rescaled, native(models.cube, ['SX=2', 'BZ=1']).bytes);
+    equal(await drawn(r.locator('img.views')),
+        nativeViews(['--before', 'before/cube.bin', 'cube.bin'], { 'before/cube.bin': models.cube, 'cube.bin': rescaled }),
+        'views before and after as the native preview draws them');
     const ply = await downloaded(r.locator('a[download="cube.ply"]'));
     // The points of the native rescale, by the fixture's reader, each
     // coordinate as the four bytes of its bits, little-endian.
-    const rescaled = join(work, 'models', 'rescaled.bin');
-    writeFileSync(rescaled, native(models.cube, ['SX=2', 'BZ=1']).bytes);
     const bits = execFileSync(resolve(options.model), ['points', rescaled], { encoding: 'utf8' }).trim().split(/\s+/);
     const header = 'ply\nformat binary_little_endian 1.0\nelement vertex 8\nproperty float x\nproperty float y\n' +
         'property float z\nend_header\n';
