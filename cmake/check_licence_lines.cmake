@@ -12,7 +12,7 @@ list(FILTER sources EXCLUDE REGEX "(__pycache__/|\\.pyc$)")
 file(GLOB page_sources RELATIVE ${ROOT} ${ROOT}/web/*.js ${ROOT}/web/*.mjs ${ROOT}/web/*.html ${ROOT}/web/*.css
   ${ROOT}/web/package.json)
 list(APPEND sources ${page_sources})
-list(APPEND sources CMakeLists.txt .ci/run kaldofen.1)
+list(APPEND sources CMakeLists.txt .ci/run kaldofen.1 kaldofen-preview.1)
 set(missing)
 foreach(f ${sources})
   file(STRINGS ${ROOT}/${f} head LIMIT_COUNT 3)

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Copyright (c) The kaldofen authors
 """The sample session of README.md and the EXAMPLES of kaldofen.1, run as
-they are shown, against the built program, in a scratch directory:
+they are shown, against the built programs, in a scratch directory:
 
-  doc_examples_test.py PATH/TO/kaldofen [unittest options]
+  doc_examples_test.py PATH/TO/kaldofen PATH/TO/kaldofen-preview [unittest options]
 
 A session is a run of commands, each on a line that begins with "$ ",
 each followed by the lines it prints (standard output and standard error
@@ -12,11 +12,13 @@ as one terminal shows them). In README.md the sessions are the code blocks
 fenced as ```console; in kaldofen.1 every no-fill block (.nf to .fi) of
 the section EXAMPLES. The commands of one document run in order in one
 shell, so that files and variables carry over from one to the next, with
-the program on PATH as kaldofen and in the scratch directory as
-build/kaldofen beside a copy of examples/ and the tools. Whatever a
+the programs on PATH as kaldofen and kaldofen-preview and in the scratch
+directory as build/kaldofen and build/kaldofen-preview, beside a copy of
+examples/ and the tools. Whatever a
 command prints must be what the document shows under it, byte for byte,
 and a file a session writes under docs/ (the README's picture) must be the
-tracked one. The manual page must also render without a warning.
+tracked one. The manual pages, kaldofen's and the preview's, must also
+render without a warning.
 """
 import difflib
 import os
@@ -32,6 +34,7 @@ ROOT = Path(__file__).resolve().parent.parent
 README = ROOT / 'README.md'
 MANUAL = ROOT / 'kaldofen.1'
 PROGRAM = None   # from the command line
+PREVIEW = None
 
 PROMPT = '$ '
 
@@ -123,10 +126,10 @@ class Session(unittest.TestCase):
     def setUp(self):
         self.scratch = Path(tempfile.mkdtemp(prefix='kaldofen-doc-'))
         self.addCleanup(shutil.rmtree, self.scratch)
-        program = Path(PROGRAM).resolve()
         for folder in ('bin', 'build'):
             (self.scratch / folder).mkdir()
-            (self.scratch / folder / 'kaldofen').symlink_to(program)
+            (self.scratch / folder / 'kaldofen').symlink_to(Path(PROGRAM).resolve())
+            (self.scratch / folder / 'kaldofen-preview').symlink_to(Path(PREVIEW).resolve())
         shutil.copytree(ROOT / 'examples', self.scratch / 'examples')
         (self.scratch / 'tools').symlink_to(ROOT / 'tools')
         (self.scratch / 'docs').mkdir()
@@ -177,13 +180,16 @@ class Extraction(unittest.TestCase):
 class ManualRenders(unittest.TestCase):
 
     def test_no_warnings(self):
-        done = subprocess.run(['groff', '-man', '-Tutf8', '-ww', str(MANUAL)], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, text=True)
-        self.assertEqual((done.returncode, done.stderr), (0, ''))
+        for page in (MANUAL, ROOT / 'kaldofen-preview.1'):
+            with self.subTest(page=page.name):
+                done = subprocess.run(['groff', '-man', '-Tutf8', '-ww', str(page)], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE, text=True)
+                self.assertEqual((done.returncode, done.stderr), (0, ''))
 
 
 if __name__ == '__main__':
-    if len(sys.argv) < 2:
-        sys.exit('usage: doc_examples_test.py PATH/TO/kaldofen [unittest options]')
+    if len(sys.argv) < 3:
+        sys.exit('usage: doc_examples_test.py PATH/TO/kaldofen PATH/TO/kaldofen-preview [unittest options]')
     PROGRAM = sys.argv.pop(1)
+    PREVIEW = sys.argv.pop(1)
     unittest.main()

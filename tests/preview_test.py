@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 # Copyright (c) The kaldofen authors
-"""tools/preview.py against the built program, on model files written byte
+"""kaldofen-preview against the built kaldofen, on model files written byte
 by byte by the test fixture's writer:
 
-  preview_test.py PATH/TO/kaldofen PATH/TO/kaldofen_model [unittest options]
+  preview_test.py PATH/TO/kaldofen-preview PATH/TO/kaldofen PATH/TO/kaldofen_model [unittest options]
 
-The program's own report is the oracle for the boxes and labels of the
-SVG, its own messages for the refusals, and its rescale for the
-proportions recipe of the manual page's examples, whose one-liner is run
-as the page prints it.
+kaldofen's own report is the oracle for the boxes and labels of the SVG,
+its own messages for the refusals, and its rescale for the proportions
+recipe of the manual page's examples, whose one-liner is run as the page
+prints it. The texts of the SVG are laid out for a monospace font, as
+kaldofen-preview's manual page says: a character 0.625 em wide, a line
+one em above its baseline and a quarter em below; the layout tests take
+every text's box by that rule from the text's own place, anchor and turn,
+and check that none of them overlaps another, the origin's cross, a
+legend's sample or a drawn box.
 """
 import math
 import os
+import random
 import re
 import shutil
 import struct
@@ -27,7 +33,6 @@ from pathlib import Path
 from doc_examples_test import manual_sessions
 
 ROOT = Path(__file__).resolve().parent.parent
-PREVIEW = ROOT / 'tools' / 'preview.py'
 SVG = '{http://www.w3.org/2000/svg}'
 
 INF = math.inf
@@ -36,11 +41,13 @@ QUIET_NAN = 0x7fc00000
 SIGNALING_NAN = 0x7fa00001
 
 
-# The program, and the fixture's writer of model files, from the command
-# line: the models below are made as the module is read.
+# The preview, the program, and the fixture's writer of model files, from
+# the command line: the models below are made as the module is read.
 if __name__ == '__main__':
-    if len(sys.argv) < 3:
-        sys.exit('usage: preview_test.py PATH/TO/kaldofen PATH/TO/kaldofen_model [unittest options]')
+    if len(sys.argv) < 4:
+        sys.exit('usage: preview_test.py PATH/TO/kaldofen-preview PATH/TO/kaldofen PATH/TO/kaldofen_model'
+                 ' [unittest options]')
+    PREVIEW = os.path.abspath(sys.argv.pop(1))
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     WRITER = os.path.abspath(sys.argv.pop(1))
 
@@ -127,7 +134,7 @@ class Scratch(unittest.TestCase):
         return subprocess.run([PROGRAM, *args], cwd=self.dir, capture_output=True, text=True)
 
     def run_preview(self, *args):
-        return subprocess.run([sys.executable, str(PREVIEW), *args], cwd=self.dir, capture_output=True)
+        return subprocess.run([PREVIEW, *args], cwd=self.dir, capture_output=True)
 
     def report(self, name):
         """The program's report: the point count and, per axis, the two
@@ -158,7 +165,73 @@ def polygon_box(view):
     return box, (min(xs), max(xs), min(ys), max(ys))
 
 
-class SvgTest(Scratch):
+def frame_of(view):
+    f = view.find(SVG + 'rect[@class="frame"]')
+    x, y = float(f.get('x')), float(f.get('y'))
+    return (x, y, x + float(f.get('width')), y + float(f.get('height')))
+
+
+# ---- the layout rule: every text's box from its place, anchor and turn -----
+
+CELL = 0.625     # of the font size: the width of a character
+ASCENT = 1.0     # above the baseline
+DESCENT = 0.25   # below it
+
+
+def cells(text):
+    """A character outside ASCII takes two cells."""
+    return sum(1 if ord(c) < 0x80 else 2 for c in text)
+
+
+def text_boxes(svg):
+    """(x0, y0, x1, y1, what) of every line of text in the drawing: a text
+    element's own, or each of its tspans, by the layout rule."""
+    boxes = []
+
+    def walk(node, size):
+        size = float(node.get('font-size', size))
+        if node.tag == SVG + 'text':
+            lines = [t for t in node if t.tag == SVG + 'tspan'] or [node]
+            for line in lines:
+                text = line.text or ''
+                x, y = float(line.get('x', node.get('x'))), float(line.get('y', node.get('y')))
+                width = cells(text) * CELL * size
+                anchor = node.get('text-anchor', 'start')
+                start = {'start': 0, 'middle': -width / 2, 'end': -width}[anchor]
+                transform = node.get('transform')
+                if transform is None:
+                    boxes.append((x + start, y - ASCENT * size, x + start + width, y + DESCENT * size, text))
+                else:
+                    m = re.fullmatch(r'rotate\(-90 (\S+) (\S+)\)', transform)
+                    assert m and (float(m.group(1)), float(m.group(2))) == (x, y), transform
+                    # a quarter turn to the left about the anchor: the line
+                    # runs upwards, the letters to the left of the baseline
+                    boxes.append((x - ASCENT * size, y - start - width, x + DESCENT * size, y - start, text))
+            return
+        for child in node:
+            walk(child, size)
+
+    walk(svg, 12)
+    return boxes
+
+
+def cross_box(path):
+    m = re.fullmatch(r'M(\S+) (\S+)h10M(\S+) (\S+)v10', path.get('d'))
+    x, y, cx, top = map(float, m.groups())
+    assert abs(cx - (x + 5)) < 0.005 and abs(top - (y - 5)) < 0.005, path.get('d')
+    return (x, y - 5, x + 10, y + 5, 'cross')
+
+
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def inside(a, outer):
+    return outer[0] <= a[0] and a[2] <= outer[2] and outer[1] <= a[1] and a[3] <= outer[3]
+
+
+class SvgChecks(Scratch):
+    """The checks of a drawing, shared by the tests of views and layout."""
 
     def views_of(self, column):
         views = {v.get('data-view'): v for v in column.iter(SVG + 'g') if v.get('class') == 'view'}
@@ -169,21 +242,20 @@ class SvgTest(Scratch):
         """The views of one model against its report; returns the drawn
         spans, (pixels, extent) per axis and view."""
         title = column.find(SVG + 'text[@class="title"]').text
-        self.assertTrue(title.endswith(': %d point%s' % (count, '' if count == 1 else 's')), title)
+        self.assertEqual(title, '%s: %d point%s' % (column.get('data-role'), count, '' if count == 1 else 's'))
         spans = []
         for name, view in self.views_of(column).items():
             axes = VIEWS[name]
-            cannot = [t.text for t in view.iter(SVG + 'text') if t.get('class') == 'cannot']
+            cannot = [' '.join(t.itertext()) for t in view.iter(SVG + 'text') if t.get('class') == 'cannot']
+            cannot = [' '.join(t.split()) for t in cannot]   # the lines of a wrapped text, joined
             drawn = polygon_box(view)
             if bounds is None:
                 self.assertIsNone(drawn)
-                self.assertEqual(len(cannot), 1)
-                self.assertIn('Floating point error: Domain.', cannot[0])
+                self.assertEqual(cannot, ['a NaN coordinate: kaldofen finds no bounds (Floating point error: Domain.)'])
                 continue
             if count == 0:
                 self.assertIsNone(drawn)
-                self.assertEqual(len(cannot), 1)
-                self.assertIn('no points', cannot[0])
+                self.assertEqual(cannot, ['no points: kaldofen reports 0 for every bound'])
                 continue
             bad = [a for a in axes if not (finite(bounds[a][0]) and finite(bounds[a][1]))]
             if bad:
@@ -198,14 +270,7 @@ class SvgTest(Scratch):
 
     def check_box(self, view, drawn, axes, bounds):
         box, (x0, x1, y0, y1) = drawn
-        frame = view.find(SVG + 'rect[@class="frame"]')
-        left, top = float(frame.get('x')), float(frame.get('y'))
-        self.assertTrue(left <= x0 and x1 <= left + float(frame.get('width')), 'box outside its view')
-        self.assertTrue(top <= y0 and y1 <= top + float(frame.get('height')), 'box outside its view')
-        for t in view.iter(SVG + 'text'):
-            tx, ty = float(t.get('x')), float(t.get('y'))
-            self.assertTrue(left <= tx <= left + float(frame.get('width')) and
-                            top <= ty <= top + float(frame.get('height')), 'label outside its view')
+        self.assertTrue(inside((x0, y0, x1, y1), frame_of(view)), 'box outside its view')
         report_lines = ['%s <= %s <= %s' % (bounds[a][0], a, bounds[a][1]) for a in axes]
         self.assertEqual(box.find(SVG + 'title').text.split('\n'), report_lines)
         labels = {t.get('data-axis'): t.text for t in view.iter(SVG + 'text') if t.get('class') == 'extent'}
@@ -214,14 +279,53 @@ class SvgTest(Scratch):
         for a in axes:
             word, number = labels[a].split(' ')
             self.assertEqual(word, DIMENSION[a])
-            extent = float(bounds[a][1]) - float(bounds[a][0])
-            self.assertAlmostEqual(float(number), extent, delta=1e-8 * extent + 1e-10)
-            extents.append(extent)
+            extent = Fraction(float(bounds[a][1])) - Fraction(float(bounds[a][0]))
+            self.assertEqual(number, '%.9g' % extent)   # the test's extents are exact in a double
+            extents.append(float(extent))
         for c in view.iter(SVG + 'circle'):
             cx, cy = float(c.get('cx')), float(c.get('cy'))
             self.assertTrue(x0 - 0.01 <= cx <= x1 + 0.01 and y0 - 0.01 <= cy <= y1 + 0.01)
         self.assertTrue(any(True for _ in view.iter(SVG + 'circle')))
         return [(x1 - x0, extents[0]), (y1 - y0, extents[1])]
+
+    def check_layout(self, svg):
+        """No two texts, crosses or legend samples overlap; each view's
+        texts and cross lie inside its frame, its texts clear of its box
+        and of the dots on the box's edges; the legend lies below every
+        frame and everything inside the drawing."""
+        canvas = (0, 0, float(svg.get('width')), float(svg.get('height')))
+        things = text_boxes(svg)
+        for p in svg.iter(SVG + 'path'):
+            if p.get('class') == 'origin':
+                things.append(cross_box(p))
+        for r in svg.iter(SVG + 'rect'):
+            if r.get('class') == 'swatch':
+                x, y = float(r.get('x')), float(r.get('y'))
+                things.append((x, y, x + float(r.get('width')), y + float(r.get('height')), 'swatch'))
+        for i, a in enumerate(things):
+            self.assertTrue(inside(a, canvas), a)
+            for b in things[i + 1:]:
+                self.assertFalse(overlap(a, b), (a, b))
+        frames = []
+        for view in svg.iter(SVG + 'g'):
+            if view.get('class') != 'view':
+                continue
+            frame = frame_of(view)
+            frames.append(frame)
+            mine = text_boxes(view) + [cross_box(p) for p in view.iter(SVG + 'path') if p.get('class') == 'origin']
+            for t in mine:
+                self.assertTrue(inside(t, frame), ('outside its view', t))
+            drawn = polygon_box(view)
+            if drawn:
+                x0, x1, y0, y1 = drawn[1]
+                dots = (x0 - 1.6, y0 - 1.6, x1 + 1.6, y1 + 1.6)
+                for t in text_boxes(view):
+                    self.assertFalse(overlap(t, dots), ('over the box', t))
+        legend = [g for g in svg.iter(SVG + 'g') if g.get('class') == 'legend']
+        self.assertEqual(len(legend), 1)
+        lowest = max(f[3] for f in frames)
+        for t in text_boxes(legend[0]):
+            self.assertGreaterEqual(t[1], lowest, t)
 
     def assert_one_scale(self, spans):
         """Every length is drawn at one scale, in pixels per unit, across
@@ -243,9 +347,9 @@ class SvgTest(Scratch):
         for name, (ha, va) in VIEWS.items():
             corners = []
             for model_views in views:
-                frame = model_views[name].find(SVG + 'rect[@class="frame"]')
+                frame = frame_of(model_views[name])
                 x0, _, _, y1 = polygon_box(model_views[name])[1]
-                corners.append((x0 - float(frame.get('x')), y1 - float(frame.get('y'))))
+                corners.append((x0 - frame[0], y1 - frame[1]))
             (b, a) = bounds
             self.assertAlmostEqual(corners[1][0] - corners[0][0],
                                    (float(a[ha][0]) - float(b[ha][0])) * scale, delta=0.02)
@@ -272,6 +376,8 @@ class SvgTest(Scratch):
             for w in want:
                 self.assertLess(min(math.dist(dot, w) for dot in dots), 1.5, (name, w))
 
+class SvgTest(SvgChecks):
+
     def test_views_match_the_report(self):
         for label, data in SVG_MODELS.items():
             with self.subTest(model=label):
@@ -283,9 +389,11 @@ class SvgTest(Scratch):
                 svg = ET.parse(self.dir / 'out.svg').getroot()
                 columns = [g for g in svg.iter(SVG + 'g') if g.get('class') == 'model']
                 self.assertEqual(len(columns), 1)
+                self.assertEqual(columns[0].get('data-role'), 'model')
                 scale = self.assert_one_scale(self.check_column(columns[0], count, bounds) or [(0, 0)])
                 if bounds:
                     self.check_points(columns[0], data, bounds, scale)
+                self.check_layout(svg)
 
     def test_before_is_drawn_at_the_same_scale_and_place(self):
         # A model rescaled, and the factors of x, y and z as the drawn
@@ -304,7 +412,7 @@ class SvgTest(Scratch):
                 self.assertEqual(run.returncode, 0, run.stderr)
                 svg = ET.fromstring(run.stdout)
                 columns = [g for g in svg.iter(SVG + 'g') if g.get('class') == 'model']
-                self.assertEqual([c.get('data-role') for c in columns], ['before', 'model'])
+                self.assertEqual([c.get('data-role') for c in columns], ['before', 'after'])
                 reports = [self.report(name) for name in (before, after)]
                 spans = [self.check_column(column, *r) for column, r in zip(columns, reports)]
                 scale = self.assert_one_scale(spans[0] + spans[1])
@@ -315,6 +423,127 @@ class SvgTest(Scratch):
                 ratios = [a[0] / b[0] for a, b in zip(spans[1], spans[0])]
                 for got, want in zip(ratios, [fx, fy, fx, fz, fy, fz]):   # top x y, front x z, side y z
                     self.assertAlmostEqual(got, want, delta=1e-3)
+                self.check_layout(svg)
+
+    def test_legend(self):
+        # The legend names the cross and each column's colour, and its
+        # samples are drawn as the views draw them: the cross in the
+        # origin's stroke, a swatch in the colour of the column's box and
+        # dots.
+        before = self.write('before.bin', CUBE)
+        after = self.write('after.bin', CUBE)
+        self.assertEqual(self.run_program(after, 'SA=0.5').returncode, 0)
+        for args, roles in ((['after.bin'], ['model']), (['--before', before, after], ['before', 'after'])):
+            with self.subTest(roles=roles):
+                run = self.run_preview(*args)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                svg = ET.fromstring(run.stdout)
+                legend = [g for g in svg.iter(SVG + 'g') if g.get('class') == 'legend'][0]
+                texts = [t.text for t in legend.iter(SVG + 'text')]
+                self.assertEqual(texts, ['origin'] + roles)
+                crosses = [p for p in svg.iter(SVG + 'path') if p.get('class') == 'origin']
+                self.assertGreater(len(crosses), 1)
+                self.assertEqual({p.get('stroke') for p in crosses}, {'#c04040'})
+                sample = [p for p in legend.iter(SVG + 'path')]
+                self.assertEqual([p.get('class') for p in sample], ['origin'])
+                swatches = {r.get('data-role'): r.get('fill') for r in legend.iter(SVG + 'rect')}
+                self.assertEqual(list(swatches), roles)
+                for column in svg.iter(SVG + 'g'):
+                    if column.get('class') != 'model':
+                        continue
+                    colour = swatches[column.get('data-role')]
+                    self.assertEqual({b.get('stroke') for b in column.iter(SVG + 'polygon')}, {colour})
+                    self.assertEqual({g.get('fill') for g in column.iter(SVG + 'g') if g.get('class') == 'points'},
+                                     {colour})
+                self.assertEqual(len(set(swatches.values())), len(roles))   # before and after told apart
+                self.check_layout(svg)
+
+
+def helix(width, depth, height, turns=2, n=200):
+    """A helix about the z axis from z = 0 up, of that width, depth and
+    height."""
+    return [(width / 2 * math.cos(2 * math.pi * turns * i / n), depth / 2 * math.sin(2 * math.pi * turns * i / n),
+             height * i / n) for i in range(n + 1)]
+
+
+# Shapes whose labels meet: the helix of 5 × 6 × 5, whose origin sits on
+# its box's lower edge in the front and side views; boxes that are thin,
+# flat, a line or a point; the origin on a corner, just outside the box
+# and in the caption's corner; bounds so large that the labels are long.
+LAYOUT_MODELS = {
+    'helix 5x6x5': helix(5, 6, 5),
+    'thin': [(-500.0, 0.0, 0.0), (500.0, 0.001, 1.0)],
+    'flat z': [(-1.0, -1.0, 0.0), (1.0, 1.0, 0.0)],
+    'line on x': [(0.0, 0.0, 0.0), (3.0, 0.0, 0.0)],
+    'one point at the origin': [(0.0, 0.0, 0.0)],
+    'one point away': [(7.0, -3.0, 2.0)],
+    'origin on a corner': [(0.0, 0.0, 0.0), (2.0, 3.0, 1.0)],
+    'origin below the left corner': [(0.1, 0.1, 0.1), (6.0, 6.0, 6.0)],
+    'origin in the caption corner': [(1.0, -7.0, -7.0), (7.0, -1.0, -1.0)],
+    'huge': [(-3.0e38, -1.0e38, 0.0), (3.0e38, 1.5e-45, 2.5e38)],
+}
+
+
+class LayoutTest(SvgChecks):
+
+    def layout_of(self, *args):
+        run = self.run_preview(*args)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        svg = ET.fromstring(run.stdout)
+        self.check_layout(svg)
+        return svg
+
+    def test_no_two_labels_overlap(self):
+        for label, points in LAYOUT_MODELS.items():
+            with self.subTest(model=label):
+                self.write('m.bin', model_bytes(points))
+                self.layout_of('m.bin')
+                # with an earlier copy, the smaller one drawn at the
+                # larger one's scale: a box of a few pixels
+                for factor in ('SA=0.02',) + (() if label == 'huge' else ('SA=50',)):
+                    after = self.write('after.bin', model_bytes(points))
+                    self.assertEqual(self.run_program(after, factor).returncode, 0)
+                    self.layout_of('--before', 'm.bin', after)
+
+    def test_no_two_labels_overlap_on_generated_boxes(self):
+        # Boxes of every proportion, from a point to a thin line, anywhere
+        # about the origin, each beside a rescaled copy of itself.
+        rng = random.Random(20)
+        for i in range(40):
+            lo = [rng.choice([0.0, rng.uniform(-10, 10)]) for _ in range(3)]
+            size = [rng.choice([0.0, 0.001, rng.uniform(0, 1), rng.uniform(0, 20)]) for _ in range(3)]
+            points = [tuple(lo), tuple(a + s for a, s in zip(lo, size)), tuple(a + s / 3 for a, s in zip(lo, size))]
+            factors = ['SX=%g' % rng.choice([0.01, 0.5, 1, 3, 80]), 'SY=%g' % rng.choice([0.1, 1, -2]),
+                       'SZ=%g' % rng.choice([0, 1, 10])]
+            with self.subTest(points=points, factors=factors):
+                before = self.write('before.bin', model_bytes(points))
+                after = self.write('after.bin', model_bytes(points))
+                self.assertEqual(self.run_program(after, *factors).returncode, 0)
+                self.layout_of(after)
+                self.layout_of('--before', before, after)
+
+    def test_long_and_odd_names(self):
+        # A name longer than its column is cut in the middle, the whole of
+        # it in the text's tooltip; bytes that are no UTF-8, and control
+        # characters, become U+FFFD, so that the SVG stays well-formed.
+        for name, shown in (('m' * 30 + '-' + 'n' * 30 + '.bin', 'm' * 20 + '\u2026' + 'n' * 16 + '.bin'),
+                            ('\u6a21\u578b' * 15 + '.bin', None),
+                            (b'bad\xff\x01name.bin', 'bad\ufffd\ufffdname.bin')):
+            with self.subTest(name=name):
+                os_name = os.fsdecode(name) if isinstance(name, bytes) else name
+                self.write(os_name, CUBE)
+                svg = self.layout_of('--before', os_name, os_name)   # beside itself: two columns of names
+                texts = [t for t in svg.iter(SVG + 'text') if t.get('class') == 'name']
+                self.assertEqual(len(texts), 2)
+                for t in texts:
+                    if shown is not None:
+                        self.assertEqual(t.text, shown)
+                    self.assertLessEqual(cells(t.text), 42)
+                    tip = t.find(SVG + 'title')
+                    if cells(os_name) > 42:
+                        self.assertEqual(tip.text, os_name)
+                    else:
+                        self.assertIsNone(tip)
 
 
 # Files the program refuses: every check, and the boundaries of the
@@ -352,13 +581,64 @@ class RefusalTest(Scratch):
 
     def test_command_line(self):
         run = self.run_preview('--help')
-        self.assertEqual(run.returncode, 0)
+        self.assertEqual((run.returncode, run.stderr), (0, b''))
         self.assertIn(b'--fit', run.stdout)
+        run = self.run_preview('--version')
+        version = subprocess.run([WRITER, 'version'], capture_output=True, check=True).stdout
+        self.assertEqual((run.returncode, run.stdout), (0, b'kaldofen-preview ' + version))
+        # Mistakes: the usage and one line on the standard error, status
+        # 2, nothing on the standard output and no output file.
+        self.write('m.bin', CUBE)
         for args in (['--bogus', 'm.bin'], [], ['--binary', 'm.bin'], ['--fit', '2x', 'm.bin'],
-                     ['--ply', '--fit', '1', 'm.bin']):
+                     ['--fit', '1e', 'm.bin'], ['--fit', '.', 'm.bin'], ['--ply', '--fit', '1', 'm.bin'],
+                     ['--before', 'm.bin', '--ply', 'm.bin'], ['--fit', '1', '-o', 'out', 'm.bin'],
+                     ['--axis', 'x', 'm.bin'], ['--fit', '1', '--axis', 'w', 'm.bin'], ['m.bin', 'm.bin'],
+                     ['-o'], ['--ply=yes', 'm.bin'], ['--fit']):
             with self.subTest(args=args):
-                self.assertEqual(self.run_preview(*args).returncode, 2)
+                run = self.run_preview(*args)
+                self.assertEqual((run.returncode, run.stdout), (2, b''))
+                lines = run.stderr.decode().splitlines()
+                self.assertTrue(lines[0].startswith('usage: kaldofen-preview '), lines)
+                self.assertTrue(lines[-1].startswith('kaldofen-preview: '), lines)
+                self.assertFalse((self.dir / 'out').exists())
+        # The spellings of the options, and a model whose name begins with
+        # a minus after "--".
+        self.write('-m.bin', CUBE)
+        for args in (['--fit=10', 'm.bin'], ['m.bin', '--fit', '10', '--axis=largest'], ['--fit', '10', '--', '-m.bin']):
+            with self.subTest(args=args):
+                self.assertEqual(self.run_preview(*args).stdout, b'SA=5\n')
+        for args in (['-oout', 'm.bin'], ['--output=out', 'm.bin'], ['m.bin', '-o', 'out']):
+            with self.subTest(args=args):
+                (self.dir / 'out').unlink(missing_ok=True)
+                self.assertEqual(self.run_preview(*args).returncode, 0)
+                self.assertEqual((self.dir / 'out').read_bytes(), self.run_preview('m.bin').stdout)
         self.assertTrue(os.access(PREVIEW, os.X_OK))
+
+    def test_unwritable_output(self):
+        self.write('m.bin', CUBE)
+        run = self.run_preview('m.bin', '-o', 'no such directory/out.svg')
+        self.assertEqual((run.returncode, run.stdout), (1, b''))
+        self.assertEqual(run.stderr, b"can't write 'no such directory/out.svg'\n")
+
+    def test_directory_is_no_model(self):
+        (self.dir / 'folder.bin').mkdir()
+        program = self.run_program('folder.bin')
+        run = self.run_preview('folder.bin')
+        self.assertEqual((program.returncode, run.returncode), (1, 1))
+        self.assertEqual(run.stderr.decode().strip(), program.stdout.strip())
+
+    def test_the_old_script_runs_the_program(self):
+        # tools/preview.py is left as a thin wrapper: the same words give
+        # the program's bytes and status.
+        self.write('m.bin', CUBE)
+        env = dict(os.environ, KALDOFEN_PREVIEW=PREVIEW)
+        for args in (['m.bin'], ['--fit', '3', '--axis', 'z', 'm.bin'], ['--bogus']):
+            with self.subTest(args=args):
+                wrapped = subprocess.run([sys.executable, str(ROOT / 'tools' / 'preview.py'), *args], cwd=self.dir,
+                                         env=env, capture_output=True)
+                direct = self.run_preview(*args)
+                self.assertEqual((wrapped.returncode, wrapped.stdout, wrapped.stderr),
+                                 (direct.returncode, direct.stdout, direct.stderr))
 
 
 class PlyTest(Scratch):
@@ -503,6 +783,55 @@ class ProportionsTest(Scratch):
                 self.assertEqual(recipe.returncode, 0, recipe.stderr)
                 factor = self.check_fit(data, name, width, axis)
                 self.assertLessEqual(abs(Fraction(factor) - self.exact_factor(data, width, axis)), ulp(factor))
+
+    def test_exact_words(self):
+        # Extents 1, 10 and 0.5; the words worked out by hand: 0.1 and 2.55
+        # are no floats, their nearest are 0x3dcccccd and 0x40233333;
+        # 2^128 - 2^103 is halfway from the largest float to 2^128 and one
+        # below it rounds down to the largest; 2^-150 is halfway from 0 to
+        # the least denormal, 2^-149, and anything above it, however far
+        # down its digits go, rounds up.
+        data = model_bytes([(0.0, 0.0, 0.0), (1.0, 10.0, 0.5)])
+        half_least = '0.' + '0' * (150 - len(str(5 ** 150))) + str(5 ** 150)   # 2^-150, exactly
+        self.assertEqual(Fraction(half_least), Fraction(1, 2 ** 150))
+        below_max = str(2 ** 128 - 2 ** 103 - 1)
+        halfway_max = str(2 ** 128 - 2 ** 103)
+        rows = [
+            ('4', 'x', 'SA=4'), ('1', 'y', 'SA=0.100000001'), ('10', 'z', 'SA=20'),
+            ('25.5', 'largest', 'SA=2.54999995'), ('-3', 'x', 'SA=-3'), ('0', 'x', 'SA=0'), ('-0', 'y', 'SA=0'),
+            ('.5e1', 'x', 'SA=5'), ('+50E-1', 'x', 'SA=5'), ('0.000', 'z', 'SA=0'),
+            (below_max, 'x', 'SA=3.40282347e+38'),
+            (halfway_max, 'x', None), ('1e39', 'x', None), ('1e400', 'x', None), ('1e99999999999999', 'x', None),
+            (half_least + '1', 'x', 'SA=1.40129846e-45'),
+            (half_least + '0' * 400 + '1', 'x', 'SA=1.40129846e-45'),
+            ('-' + half_least + '0' * 400 + '1', 'x', 'SA=-1.40129846e-45'),
+            (half_least, 'x', 0), (half_least + '0' * 400, 'x', 0), ('1e-400', 'x', 0),
+            ('1e-99999999999999', 'x', 0),
+        ]
+        name = self.write('m.bin', data)
+        for width, axis, word in rows:
+            with self.subTest(width=width[:60], axis=axis):
+                run = self.run_preview('--fit', width, '--axis', axis, name)
+                if isinstance(word, str):
+                    self.assertEqual((run.returncode, run.stdout, run.stderr), (0, (word + '\n').encode(), b''))
+                    continue
+                what = 'is too large a factor for single precision' if word is None else 'rounds to a factor of 0'
+                self.assertEqual((run.returncode, run.stdout), (1, b''))
+                self.assertEqual(run.stderr.decode(), '%s / %s extent %s\n' % (width, axis, what))
+        # And why no factor fits, word for word.
+        for data, width, axis, text in (
+                (model_bytes([(1.0, 2.0, 3.0), (1.0, 5.0, 4.0)]), '10', 'x', 'x extent is 0: no factor makes it 10'),
+                (model_bytes([]), '-2', 'largest', 'x extent is 0: no factor makes it -2'),
+                (model_bytes([(1.0, 2.0, 3.0), (INF, 5.0, 4.0)]), '1', 'x', 'x extent infinite: no factor fits it'),
+                (model_bytes([(1.0, 2.0, -INF), (3.0, 5.0, -INF)]), '1', 'largest',
+                 'z bounds both -INF: no factor fits it'),
+                (model_bytes([(QUIET_NAN_NEGATIVE, 2.0, 3.0)]), '1', 'x', 'x bound NaN: no factor fits it'),
+                (model_bytes([(1.0, 2.0, 3.0), (0.0, QUIET_NAN, 4.0)]), '1', 'z',
+                 "file 'm.bin' has a NaN coordinate: kaldofen finds no bounds (Floating point error: Domain.)")):
+            with self.subTest(text=text):
+                name = self.write('m.bin', data)
+                run = self.run_preview('--fit', width, '--axis', axis, name)
+                self.assertEqual((run.returncode, run.stdout, run.stderr.decode()), (1, b'', text + '\n'))
 
     def test_no_factor_fits(self):
         for label, data, axis in UNFIT:

@@ -227,3 +227,13 @@ void get_dimensions()
         each_chunk(work_of(scan), Pass::read_only);
     scan.finish();
 }
+
+// The records as one chunk: what the scan finds does not depend on where
+// the chunks end.
+void scan_point_records(std::uint32_t* words)
+{
+    BoundsScan scan;
+    if (RS.pointcount > 0)
+        scan.take(words, RS.pointcount);
+    scan.finish();
+}

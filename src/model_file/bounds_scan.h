@@ -26,3 +26,10 @@ struct AxisSummary {
 //   is the "Domain" fault, raised at the end of the chunk that has it;
 //   a zero bound has the sign of the first zero in record order.
 void get_dimensions();
+
+// The same scan over RS.pointcount point records that the caller has read
+// itself, as the point block hands them over (host-order words,
+// words_per_record to a record, in record order): the bounds and the
+// summaries as above, by the same rules. For a reader of model files that
+// is not a run of its own (the preview), so that its bounds are kaldofen's.
+void scan_point_records(std::uint32_t* words);

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// A text of preview_text.h with its words put in, as a string. Only %s, %c
+// and %d are ever given, which every C library prints alike; numbers that
+// are not integers are formed by decimal.h.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+template <typename... Args> std::string printed(const char* format, Args... args)
+{
+    int n = std::snprintf(nullptr, 0, format, args...);
+    if (n <= 0)
+        return std::string();
+    std::string out(static_cast<std::size_t>(n), '\0');
+    std::snprintf(&out[0], out.size() + 1, format, args...);
+    return out;
+}

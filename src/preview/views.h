@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+// The SVG of one or more model files side by side: three orthographic
+// views of each (top x-y, front x-z, side y-z), all at one scale, with the
+// bounding box and its width, depth and height, the origin's cross, and a
+// legend.
+//
+// Every number in it is formed with exact integer arithmetic and printed
+// in hundredths of a pixel, so the same files give the same bytes on every
+// target. The texts are laid out for a monospace font: a character is
+// taken to be 0.625 em wide, and a line to reach one em above its baseline
+// and a quarter em below it. With those boxes no two texts, the origin's
+// cross and the drawn boxes overlap, and every text of a view stays inside
+// its frame.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model_points.h"
+
+enum class Role { model, before, after };
+
+struct Column {
+    const ModelPoints* model;
+    Role role;
+};
+
+std::string render_views(const std::vector<Column>& columns);

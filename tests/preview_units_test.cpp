@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: MIT
+// kaldofen-preview's own steps, in-process, on every target the suite runs
+// on (the cross builds and Windows included), against values worked out
+// outside the code: decimal texts of floats as exact decimal arithmetic
+// gives them, nearest floats at ties and edges by hand, the model file's
+// refusals as kaldofen words them, and the places of the sample cube's
+// views from the layout's rules (80 pixels a unit, centred in 320 × 240
+// frames). The black-box test (preview_test.py) covers the program.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decimal.h"
+#include "fixture.h"
+#include "fit.h"
+#include "model_points.h"
+#include "natural.h"
+#include "ply.h"
+#include "views.h"
+
+namespace {
+
+struct TextCase {
+    std::uint32_t bits;
+    const char* general;   // %.9g
+    const char* fixed;     // %.10f
+};
+
+// Zeros of both signs, the least denormal, the largest float, no floats
+// (1/3, 0.1, 1e-4 and its neighbour above) as their nearest, both sides of
+// the %g exponent switch, exact ties in the tenth decimal (2^-11 to even
+// 2, 3 × 2^-11 up to 8) and in the ninth digit (2^-14 to even 2).
+const TextCase text_cases[] = {
+    {0x00000000, "0", "0.0000000000"},
+    {0x80000000, "-0", "-0.0000000000"},
+    {0x00000001, "1.40129846e-45", "0.0000000000"},
+    {0x80000001, "-1.40129846e-45", "-0.0000000000"},
+    {0x7f7fffff, "3.40282347e+38", "340282346638528859811704183484516925440.0000000000"},
+    {0x3eaaaaab, "0.333333343", "0.3333333433"},
+    {0x3dcccccd, "0.100000001", "0.1000000015"},
+    {0x38d1b717, "9.99999975e-05", "0.0001000000"},
+    {0x38d1b718, "0.000100000005", "0.0001000000"},
+    {0x4e6e6b28, "1e+09", "1000000000.0000000000"},
+    {0x4e6e6b27, "999999936", "999999936.0000000000"},
+    {0x3a000000, "0.00048828125", "0.0004882812"},
+    {0x3ac00000, "0.00146484375", "0.0014648438"},
+    {0x38800000, "6.10351562e-05", "0.0000610352"},
+    {0x4b800000, "16777216", "16777216.0000000000"},
+    {0xc2f6e979, "-123.456001", "-123.4560012817"},
+};
+
+TEST(PreviewNumbers, DecimalTextsOfFloats)
+{
+    for (const TextCase& c : text_cases) {
+        SCOPED_TRACE(c.general);
+        EXPECT_EQ(single_text(c.bits), c.general);
+        EXPECT_EQ(fixed_text(dyadic_of_single(c.bits), 10), c.fixed);
+        EXPECT_EQ(bound_text(c.bits), c.fixed);
+    }
+    EXPECT_EQ(single_text(0x7f800000), "inf");
+    EXPECT_EQ(single_text(0xff800000), "-inf");
+    EXPECT_EQ(single_text(0xffc00000), "nan");
+    EXPECT_EQ(single_text(0x7fa00001), "nan");
+    EXPECT_EQ(bound_text(0xff800000), "-INF");
+    EXPECT_EQ(bound_text(0xffc00000), "-NAN");
+    EXPECT_EQ(bound_text(0x7fa00001), "+NAN");
+}
+
+TEST(PreviewNumbers, LargeIntegers)
+{
+    EXPECT_EQ(Natural::power_of_two(200).decimal(),
+              "1606938044258990275541962092341162602522202993782792835301376");
+    Natural a = Natural::power_of_two(64) + Natural(1), b = Natural::power_of_two(64) - Natural(1);
+    EXPECT_EQ((a * b).decimal(), (Natural::power_of_two(128) - Natural(1)).decimal());
+    Natural q, r;
+    Natural::divide(Natural::power_of_ten(60), Natural::power_of_two(100) + Natural(7), &q, &r);
+    EXPECT_EQ(q.decimal(), "788860905221011805411728565278");
+    EXPECT_EQ(r.decimal(), "545240581523217085673643508526");
+    // Ties of a quotient go to even.
+    EXPECT_EQ(rounded_quotient(Natural(5), Natural(2)).decimal(), "2");
+    EXPECT_EQ(rounded_quotient(Natural(7), Natural(2)).decimal(), "4");
+    EXPECT_EQ(rounded_quotient(Natural(7), Natural(3)).decimal(), "2");
+}
+
+struct NearestCase {
+    Natural n, d;
+    bool sticky;
+    std::uint32_t bits;   // 0x7f800000: beyond the largest float
+};
+
+TEST(PreviewNumbers, NearestSingle)
+{
+    const Natural two128 = Natural::power_of_two(128), two103 = Natural::power_of_two(103);
+    const NearestCase cases[] = {
+        {Natural(1), Natural(3), false, 0x3eaaaaab},
+        {Natural(5), Natural(2), false, 0x40200000},
+        {Natural((1u << 24) + 1), Natural(1), false, 0x4b800000},   // halfway: to the even 2^24
+        {Natural((1u << 24) + 3), Natural(1), false, 0x4b800002},   // halfway: up to the even one
+        {Natural((1u << 24) + 1), Natural(1), true, 0x4b800001},    // just above halfway
+        {two128 - two103 - Natural(1), Natural(1), false, 0x7f7fffff},
+        {two128 - two103, Natural(1), false, 0x7f800000},            // halfway to 2^128
+        {Natural(1), Natural::power_of_two(150), false, 0x00000000}, // halfway to the least denormal
+        {Natural(1), Natural::power_of_two(150), true, 0x00000001},
+        {Natural(3), Natural::power_of_two(151), false, 0x00000001},
+        {Natural((1u << 25) - 1), Natural::power_of_two(151), false, 0x00800000},
+        {Natural(1), Natural::power_of_two(152), true, 0x00000000},
+    };
+    for (const NearestCase& c : cases) {
+        SCOPED_TRACE(c.bits);
+        bool overflow = false;
+        std::uint32_t bits = nearest_single(c.n, c.d, c.sticky, &overflow);
+        EXPECT_EQ(overflow, c.bits == 0x7f800000);
+        if (!overflow) {
+            EXPECT_EQ(bits, c.bits);
+        }
+    }
+}
+
+ModelPoints read_ok(const TempFile& f)
+{
+    ModelPoints m;
+    std::string refusal;
+    EXPECT_TRUE(read_model_points(f.path.c_str(), &m, &refusal)) << refusal;
+    return m;
+}
+
+TEST(PreviewModel, RefusedAsKaldofenRefuses)
+{
+    struct Case {
+        std::string bytes;
+        std::string text;   // after the file's name
+    };
+    const std::vector<PointBits> two{point(1, 2, 3), point(4, 5, 6)};
+    const Case cases[] = {
+        {"", "' has no model header\n"},
+        {std::string("\x00\x00\x01", 3), "' has no model header\n"},
+        {model_bytes(-1, 0, 0, {}, 100), "' has a negative record count\n"},
+        {model_bytes(0, -5, 0, {}, 100), "' has a negative record count\n"},
+        {model_bytes(1, two).substr(0, model_length(1, 2) - 1), "' is shorter than its 1 polygons and 2 points need\n"},
+    };
+    for (const Case& c : cases) {
+        TempFile f(c.bytes);
+        ModelPoints m;
+        std::string refusal;
+        EXPECT_FALSE(read_model_points(f.path.c_str(), &m, &refusal));
+        EXPECT_EQ(refusal, "file '" + f.path + c.text);
+    }
+    ModelPoints m;
+    std::string refusal;
+    EXPECT_FALSE(read_model_points("no such model.bin", &m, &refusal));
+    EXPECT_EQ(refusal, "can't open file 'no such model.bin'\n");
+}
+
+TEST(PreviewModel, BoundsAsKaldofensScanFindsThem)
+{
+    // The first zero's sign, behind polygon records and before trailing bytes.
+    TempFile zeros(model_bytes(2, {point(-0.0f, 1, 2), point(0.0f, -1, 2)}, 7));
+    ModelPoints m = read_ok(zeros);
+    EXPECT_EQ(m.pointcount, 2);
+    EXPECT_EQ(m.lo[0], 0x80000000u);
+    EXPECT_EQ(m.hi[0], 0x80000000u);
+    EXPECT_EQ(m.lo[1], bits_of(-1));
+    EXPECT_EQ(m.hi[1], bits_of(1));
+    EXPECT_FALSE(m.nan_scanned);
+    // One point: its bits, a signaling NaN's and a negative quiet NaN's too.
+    TempFile one(model_bytes(0, {PointBits{0x7fa00001u, 0xffc00000u, bits_of(3)}}));
+    m = read_ok(one);
+    EXPECT_EQ(m.lo[0], 0x7fa00001u);
+    EXPECT_EQ(m.hi[1], 0xffc00000u);
+    EXPECT_EQ(m.coordinate(0, 0), 0x7fa00001u);
+    // Two points with a NaN: no bounds, the points kept.
+    TempFile nan(model_bytes(0, {point(1, 2, 3), PointBits{bits_of(4), 0x7fc00000u, bits_of(6)}}));
+    m = read_ok(nan);
+    EXPECT_TRUE(m.nan_scanned);
+    EXPECT_EQ(m.coordinate(1, 1), 0x7fc00000u);
+}
+
+TEST(PreviewModel, PlyOfEveryKindOfCoordinate)
+{
+    TempFile f(model_bytes(1, {PointBits{0x80000000u, 0x00000001u, 0x7f7fffffu},
+                               PointBits{0xff800000u, 0x7fa00001u, bits_of(0.5f)}}));
+    ModelPoints m = read_ok(f);
+    const std::string header_ascii = "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\n"
+                                     "property float y\nproperty float z\nend_header\n";
+    EXPECT_EQ(render_ply(m, false), header_ascii + "-0 1.40129846e-45 3.40282347e+38\n-inf nan 0.5\n");
+    const std::string header_binary = "ply\nformat binary_little_endian 1.0\nelement vertex 2\nproperty float x\n"
+                                      "property float y\nproperty float z\nend_header\n";
+    EXPECT_EQ(render_ply(m, true), header_binary + std::string("\x00\x00\x00\x80\x01\x00\x00\x00\xff\xff\x7f\x7f"
+                                                               "\x00\x00\x80\xff\x01\x00\xa0\x7f\x00\x00\x00\x3f",
+                                                               24));
+}
+
+TEST(PreviewModel, FitWords)
+{
+    TempFile f(model_bytes(0, {point(0, 0, 0), point(1, 10, 0.5f)}));
+    ModelPoints m = read_ok(f);
+    struct Case {
+        const char* width;
+        int axis;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"4", 0, "SA=4\n"}, {"1", 1, "SA=0.100000001\n"}, {"10", 2, "SA=20\n"}, {"25.5", -1, "SA=2.54999995\n"},
+        {"-3", 0, "SA=-3\n"}, {"-0", 1, "SA=0\n"},
+        {"340282356779733661637539395458142568447", 0, "SA=3.40282347e+38\n"},   // 2^128 - 2^103 - 1
+    };
+    for (const Case& c : cases) {
+        std::string word, refusal;
+        EXPECT_TRUE(fit_word(m, c.width, c.axis, &word, &refusal)) << refusal;
+        EXPECT_EQ(word, c.word);
+    }
+    std::string word, refusal;
+    EXPECT_FALSE(fit_word(m, "340282356779733661637539395458142568448", 0, &word, &refusal));
+    EXPECT_EQ(refusal, "340282356779733661637539395458142568448 / x extent is too large a factor for single precision\n");
+    EXPECT_FALSE(fit_word(m, "1e-46", 2, &word, &refusal));
+    EXPECT_EQ(refusal, "1e-46 / z extent rounds to a factor of 0\n");
+    EXPECT_TRUE(is_decimal("+.5e-7"));
+    for (const char* no : {"", "-", ".", "1e", "1e+", "1.2.3", "0x10", "1,5", " 1", "inf"})
+        EXPECT_FALSE(is_decimal(no)) << no;
+}
+
+// The sample cube, side 2 about the origin, with one more point on the x
+// axis at 2^-7: the least of the views' scales is 160 pixels for its 2
+// units of height, 80 a unit; every view's frame is 320 × 240 with its
+// centre at x 172 and y 172, 424 or 676 (columns from x 12, views from y
+// 52, 12 apart), so the boxes run from 92 to 252 across, and the point at
+// 2^-7 lies 0.625 pixels right of the centre: 172.625, a tie, to the even
+// hundredth 172.62.
+TEST(PreviewViews, PlacesOfTheCube)
+{
+    std::vector<PointBits> points;
+    for (float x : {-1.0f, 1.0f})
+        for (float y : {-1.0f, 1.0f})
+            for (float z : {-1.0f, 1.0f})
+                points.push_back(point(x, y, z));
+    points.push_back(point(0.0078125f, 0, 0));
+    TempFile f(model_bytes(0, points));
+    ModelPoints m = read_ok(f);
+    const std::string svg = render_views({{&m, Role::model}});
+    const char* expected[] = {
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"344\" height=\"836\" viewBox=\"0 0 344 836\"",
+        "points=\"92.00,252.00 252.00,252.00 252.00,92.00 92.00,92.00\"><title>-1.0000000000 &lt;= x &lt;= "
+        "1.0000000000\n-1.0000000000 &lt;= y &lt;= 1.0000000000</title>",
+        "points=\"92.00,504.00 252.00,504.00 252.00,344.00 92.00,344.00\"",
+        "points=\"92.00,756.00 252.00,756.00 252.00,596.00 92.00,596.00\"",
+        "<circle cx=\"92.00\" cy=\"252.00\" r=\"1.6\"/>",
+        "<circle cx=\"172.62\" cy=\"172.00\" r=\"1.6\"/>",
+        "<circle cx=\"172.00\" cy=\"676.00\" r=\"1.6\"/>",
+        "d=\"M167.00 172.00h10M172.00 167.00v10\"",
+        "d=\"M167.00 676.00h10M172.00 671.00v10\"",
+        // 5 pixels below the box, the baseline 12 further down
+        "<text x=\"172.00\" y=\"269.00\" class=\"extent\" text-anchor=\"middle\" data-axis=\"x\">width 2</text>",
+        // 5 pixels left of the box, a line 15 wide with its baseline 12 in
+        "<text x=\"84.00\" y=\"424.00\" class=\"extent\" text-anchor=\"middle\" data-axis=\"z\" "
+        "transform=\"rotate(-90 84.00 424.00)\">height 2</text>",
+        "<text class=\"caption\" x=\"18.00\" y=\"570.00\">side (y-z)</text>",
+        "<text class=\"title\" x=\"12.00\" y=\"22.00\" font-size=\"14\">model: 9 points</text>",
+        "<text class=\"legend\" x=\"28.00\" y=\"822.00\">origin</text>",
+    };
+    for (const char* e : expected)
+        EXPECT_NE(svg.find(e), std::string::npos) << e;
+}
+
+} // namespace
