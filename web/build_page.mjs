@@ -39,8 +39,7 @@ const modules = {
     kaldofen: readFileSync(options.kaldofen).toString('base64'),
     'kaldofen-preview': readFileSync(options.preview).toString('base64'),
 };
-const script = '\n\'use strict\';\nconst KALDOFEN_VERSION = ' + JSON.stringify(options.version) + ';\n' +
-    'const MODULES = ' + JSON.stringify(modules) + ';\n' + source('wasi.js') + source('page.js');
+const script = '\n\'use strict\';\nconst MODULES = ' + JSON.stringify(modules) + ';\n' + source('wasi.js') + source('page.js');
 const style = '\n' + source('style.css');
 if (/<\/(script|style)/i.test(script + style))
     throw new Error('a closing tag inside the inline script or style');

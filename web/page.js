@@ -5,8 +5,8 @@
 // text, number, picture and word the page shows comes from one of the two
 // programs (kaldofen and kaldofen-preview, as WebAssembly); the page reads
 // nothing of a model file itself.
-// build_page.mjs puts KALDOFEN_VERSION and MODULES (the two programs in
-// base64) and wasi.js before this.
+// build_page.mjs puts MODULES (the two programs in base64) and wasi.js
+// before this.
 
 (() => {
     const $ = id => document.getElementById(id);
