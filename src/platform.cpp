@@ -14,12 +14,14 @@
 #include <cwchar>
 #else
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#ifndef __wasi__
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 // Without a 64-bit off_t, a 32-bit build could neither open a model file
 // with trailing bytes past 2 GiB nor say how long it is.
@@ -303,6 +305,14 @@ void release_console_interrupts()
 
 #else
 
+// POSIX systems and WASI. A WASI program (a WebAssembly module under a
+// host such as node's WASI or a web page) shares the POSIX file calls:
+// the words, the open, the descriptors' and the names' identities, and
+// the 64-bit positions. It has no record locks, no signals, no file-size
+// limit and no way to put a descriptor on another number; what the run
+// does without each is said at its place below.
+
+#ifndef __wasi__
 namespace {
 
 int wait_for_lock(int fd, int command, struct flock* lock)
@@ -322,6 +332,7 @@ bool lock_unsupported(int e)
 }
 
 } // namespace
+#endif
 
 void take_command_line(int*, char***) {}
 
@@ -329,6 +340,15 @@ std::FILE* open_for_update(const char* name, int) { return std::fopen(name, "rb+
 
 bool descriptor_closed(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
 
+#ifdef __wasi__
+// WASI has no dup2 and gives a program no null device: a closed standard
+// descriptor stays closed, and the run ends at once with status 1 and no
+// message (keep_standard_descriptors), before it opens anything, as on a
+// POSIX system whose null device can't be opened. Should the host start
+// the module without one of its standard streams, the model file could
+// otherwise be opened on that number and take the program's texts.
+bool reopen_on_null_device(int) { return false; }
+#else
 bool reopen_on_null_device(int fd)
 {
     int n = open("/dev/null", O_RDWR);
@@ -341,6 +361,7 @@ bool reopen_on_null_device(int fd)
     }
     return true;
 }
+#endif
 
 NameNow name_now(std::FILE* fh, const char* name, int)
 {
@@ -365,6 +386,12 @@ bool standard_streams_on(std::FILE* fh, bool* out, bool* err)
     return true;
 }
 
+#ifdef __wasi__
+// WASI has no file locks: the run goes on without one, as on a file
+// system that has none. Two runs on one file at once are the host's to
+// keep apart.
+bool lock_whole_file(std::FILE*, bool) { return true; }
+#else
 bool lock_whole_file(std::FILE* fh, bool exclusive)
 {
     int fd = fileno(fh);
@@ -386,6 +413,7 @@ bool lock_whole_file(std::FILE* fh, bool exclusive)
         return true;
     return lock_unsupported(errno);
 }
+#endif
 
 bool seek_file(std::FILE* fh, std::int64_t offset, int whence)
 {
@@ -394,6 +422,15 @@ bool seek_file(std::FILE* fh, std::int64_t offset, int whence)
 
 std::int64_t file_position(std::FILE* fh) { return ftello(fh); }
 
+#ifdef __wasi__
+// WASI has neither signals nor resource limits: no signal can kill the
+// run at a write, and the program sees no file-size limit, so none is
+// checked. A host that refuses a write makes it fail as a write (can't
+// write, status 1).
+void ignore_file_size_signal() {}
+
+bool within_file_size_limit(std::int64_t) { return true; }
+#else
 void ignore_file_size_signal()
 {
     // Fails only for a signal the system does not have, and every POSIX
@@ -408,9 +445,16 @@ bool within_file_size_limit(std::int64_t end)
         return true;
     return static_cast<std::uint64_t>(end) <= static_cast<std::uint64_t>(limit.rlim_cur);
 }
+#endif
 
 void take_console_interrupts() {}
 
+#ifdef __wasi__
+// No signal reaches a WASI program, so there is nothing to hold: once it
+// has begun to write, only its host can stop it (a page closed, a node
+// process killed), which no program can hold off.
+bool shield_writing_pass() { return true; }
+#else
 bool shield_writing_pass()
 {
     // The whole set: any signal whose default ends or stops the process
@@ -421,6 +465,7 @@ bool shield_writing_pass()
     sigset_t held;
     return sigfillset(&held) == 0 && sigprocmask(SIG_BLOCK, &held, nullptr) == 0;
 }
+#endif
 
 void release_console_interrupts() {}
 

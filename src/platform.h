@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// What POSIX systems and Windows do differently for a run: the words of
-// the command line, the standard descriptors, the open, identity, lock
-// and 64-bit positions of the model file, its file-size limit, and the
-// interrupts and signals: none may cut the stretch of the run that writes
-// the file. This is the one unit that asks which system it is built for.
+// What POSIX systems, Windows and WASI do differently for a run: the
+// words of the command line, the standard descriptors, the open,
+// identity, lock and 64-bit positions of the model file, its file-size
+// limit, and the interrupts and signals: none may cut the stretch of the
+// run that writes the file. This is the one unit that asks which system
+// it is built for. WASI is POSIX without locks, signals, resource limits
+// and dup2 (platform.cpp says what a run does without each).
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,508 @@
+#!/usr/bin/env node
+// SPDX-License-Identifier: MIT
+// The page (kaldofen-VERSION-web.html) in Debian's chromium, headless,
+// driven by playwright-core: every run in the page against the native
+// program's run on the same file and words (its standard output, standard
+// error, status and the file it leaves), the controls against the words
+// worked out by hand, no request leaving the page from file:// or from a
+// server on 127.0.0.1, the keyboard alone, and 360 px without sideways
+// scrolling. Saves screenshots of the page beside the build.
+//
+//   node tests/page_test.mjs --page PAGE.html --kaldofen NATIVE --preview NATIVE_PREVIEW
+//       --model KALDOFEN_MODEL --out DIR
+//
+// NATIVE and NATIVE_PREVIEW are the native kaldofen and kaldofen-preview,
+// KALDOFEN_MODEL the fixture's model writer (tests/model_writer.cpp).
+// Prints each case and a closing "N passed, N failed"; exits 1 if any
+// failed, 2 on wrong words or no chromium.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, copyFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { basename, dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const options = {};
+{
+    const argv = process.argv.slice(2);
+    for (let i = 0; i + 1 < argv.length; i += 2)
+        options[argv[i].replace(/^--/, '')] = argv[i + 1];
+    if (!options.page || !options.kaldofen || !options.preview || !options.model || !options.out) {
+        process.stderr.write('usage: page_test.mjs --page PAGE --kaldofen NATIVE --preview NATIVE_PREVIEW ' +
+            '--model KALDOFEN_MODEL --out DIR\n');
+        process.exit(2);
+    }
+}
+// playwright-core from web/ (npm ci there), driving the system's browser.
+let chromium;
+try {
+    ({ chromium } = createRequire(join(here, '..', 'web', 'package.json'))('playwright-core'));
+} catch (e) {
+    process.stderr.write('page_test: no playwright-core in web/ (npm ci --prefix web): ' + e.message + '\n');
+    process.exit(2);
+}
+const browserPath = spawnSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).stdout.trim();
+if (browserPath === '') {
+    process.stderr.write('page_test: no chromium on the PATH (apt-get install chromium)\n');
+    process.exit(2);
+}
+
+const work = mkdtempSync(join(tmpdir(), 'kaldofen-page-'));
+const pagePath = resolve(options.page);
+const pageName = basename(pagePath);
+
+// --- the models -----------------------------------------------------------
+
+const floatBits = v => {
+    const b = new DataView(new ArrayBuffer(4));
+    b.setFloat32(0, v);
+    return b.getUint32(0).toString(16).padStart(8, '0');
+};
+
+// A model through the fixture's writer: points as [x, y, z] numbers, each
+// a float exactly.
+function model(name, points, polycount = 0, trailing = 0) {
+    const path = join(work, 'models', name);
+    const lines = points.map(p => p.map(floatBits).join(' ') + '\n').join('');
+    execFileSync(resolve(options.model), ['write', path, String(polycount), String(trailing)], { input: lines });
+    return path;
+}
+
+execFileSync('mkdir', ['-p', join(work, 'models'), join(work, 'runs')]);
+const models = {};
+models.cube = join(work, 'models', 'cube.bin');
+copyFileSync(join(here, '..', 'examples', 'cube.bin'), models.cube);
+// 32,767 points, the most a header can count, in a grid of steps that are
+// exact in binary, behind 3 polygon records, with 5 bytes after them.
+models.large = model('large.bin', Array.from({ length: 32767 }, (_, i) =>
+    [(i % 181) * 0.5 - 45, Math.floor(i / 181) * 0.25 - 20, ((i * 7) % 64) * 0.125]), 3, 5);
+// Largest extent 4 (on y): keep proportions to 10 is SA=2.5.
+models.box = model('box.bin', [[-1, -2, 0], [1, 2, 0.5], [0.5, 0, 1]]);
+// Flat in z: a fit on z divides by a zero extent.
+models.flat = model('flat.bin', [[0, 0, 3], [1, 2, 3]]);
+// One point: every extent is 0.
+models.point = model('point.bin', [[1, 2, 3]]);
+// Not models: cut in the header, a negative count, shorter than its counts.
+const bytesFile = (name, bytes) => {
+    const path = join(work, 'models', name);
+    writeFileSync(path, Buffer.from(bytes));
+    return path;
+};
+models.stub = bytesFile('stub.bin', [0x01, 0x00, 0x02]);
+models.negative = bytesFile('negative.bin', [0x00, 0x00, 0xff, 0xff]);
+models.cut = bytesFile('cut.bin', [0x00, 0x00, 0x02, 0x00, 0, 0, 0x80, 0x3f, 0, 0, 0, 0]);
+
+// --- the native program ---------------------------------------------------
+
+// The native run on a copy of the file, under the same name in a folder
+// of its own, as the page's run sees it.
+let runCount = 0;
+function native(path, words) {
+    const dir = join(work, 'runs', String(runCount++));
+    execFileSync('mkdir', ['-p', dir]);
+    const name = basename(path);
+    copyFileSync(path, join(dir, name));
+    const r = spawnSync(resolve(options.kaldofen), [name, ...words], { cwd: dir, maxBuffer: 1 << 28 });
+    return { status: r.status, stdout: r.stdout.toString('utf8'), stderr: r.stderr.toString('utf8'),
+        bytes: readFileSync(join(dir, name)) };
+}
+
+// The native kaldofen-preview's drawing, in a folder holding the files
+// (name -> path) under the names the page gives them.
+function nativeViews(args, files) {
+    const dir = join(work, 'runs', String(runCount++));
+    execFileSync('mkdir', ['-p', join(dir, 'before')]);
+    for (const [name, path] of Object.entries(files))
+        copyFileSync(path, join(dir, name));
+    const r = spawnSync(resolve(options.preview), args, { cwd: dir, maxBuffer: 1 << 28 });
+    equal(r.status, 0, 'native kaldofen-preview ' + args.join(' '));
+    return r.stdout.toString('utf8');
+}
+
+// The SVG an image of the page shows.
+async function drawn(img) {
+    const src = await img.getAttribute('src');
+    const prefix = 'data:image/svg+xml;base64,';
+    equal(src.startsWith(prefix), true, 'an SVG of the page itself');
+    return Buffer.from(src.slice(prefix.length), 'base64').toString('utf8');
+}
+
+// --- the checks -----------------------------------------------------------
+
+let passed = 0, failed = 0;
+async function check(name, body) {
+    try {
+        await body();
+        ++passed;
+        console.log('ok   ' + name);
+    } catch (e) {
+        ++failed;
+        console.log('FAIL ' + name + '\n     ' + String(e && e.stack || e).split('\n').slice(0, 6).join('\n     '));
+    }
+}
+
+function equal(actual, expected, what) {
+    if (actual !== expected)
+        throw new Error(what + ': expected ' + JSON.stringify(expected) + ', got ' + JSON.stringify(actual));
+}
+
+function sameBytes(actual, expected, what) {
+    if (Buffer.compare(Buffer.from(actual), Buffer.from(expected)) !== 0)
+        throw new Error(what + ': ' + actual.length + ' bytes differ from the expected ' + expected.length);
+}
+
+// --- the browser ----------------------------------------------------------
+
+const profile = join(work, 'profile');
+const context = await chromium.launchPersistentContext(profile, {
+    executablePath: browserPath,
+    headless: true,
+    // Playwright itself passes --no-sandbox unless the sandbox is asked
+    // for: root has none.
+    chromiumSandbox: process.getuid() !== 0,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+        '--disable-component-update', '--disable-sync'],
+    viewport: { width: 1000, height: 900 },
+    acceptDownloads: true,
+});
+
+// Every request the browser makes for the page is recorded; any but the
+// page's own is refused.
+const requests = [], routed = [];
+let pageUrl = null;
+await context.route('**/*', route => {
+    const url = route.request().url();
+    requests.push(url);
+    routed.push(url);
+    return url === pageUrl ? route.continue() : route.abort();
+});
+context.on('request', request => {
+    if (!requests.includes(request.url()))
+        requests.push(request.url());
+});
+const consoleErrors = [];
+const page = context.pages()[0] || await context.newPage();
+page.on('console', m => {
+    if (m.type() === 'error' || m.type() === 'warning')
+        consoleErrors.push(m.text());
+});
+page.on('pageerror', e => consoleErrors.push(String(e)));
+
+async function open(url) {
+    pageUrl = url;
+    await page.goto(url);
+    await page.waitForSelector('html[data-ready="yes"]', { timeout: 20000 });
+}
+
+const fileUrl = pathToFileURL(pagePath).href;
+const card = name => page.locator(`li.file[data-name="${name}"]`);
+const result = name => page.getByRole('region', { name: 'Output' }).locator(`article[data-name="${name}"]`);
+
+// Chooses the files anew (a fresh page) and waits for their reports.
+async function choose(paths) {
+    await open(fileUrl);
+    await page.getByLabel('Model file').setInputFiles(paths);
+    for (const p of paths)
+        await card(basename(p)).locator('.status').waitFor();
+}
+
+// What the page shows for a run: its status, its two streams.
+async function shown(where) {
+    const status = await where.locator('.status').first().textContent();
+    const stdout = await where.locator('pre.stdout').first().textContent();
+    const stderr = await where.locator('pre.stderr').count() ? await where.locator('pre.stderr').first().textContent() : '';
+    return { status, stdout, stderr };
+}
+
+function sameRun(got, want, what) {
+    equal(got.status, 'status ' + want.status, what + ' status');
+    equal(got.stdout, want.stdout, what + ' standard output');
+    equal(got.stderr, want.stderr, what + ' standard error');
+}
+
+async function downloaded(link) {
+    const [d] = await Promise.all([page.waitForEvent('download'), link.click()]);
+    return readFileSync(await d.path());
+}
+
+// Rescales the chosen files with the words and compares each with the
+// native run: output, status, the downloaded file (on 0) or no download.
+async function rescaleMatches(paths, words, own = {}) {
+    await page.getByLabel('Words', { exact: true }).fill(words.join(' '));
+    for (const [name, w] of Object.entries(own))
+        await page.getByLabel('Own words for ' + name).fill(w.join(' '));
+    await page.getByRole('button', { name: 'Rescale' }).click();
+    for (const p of paths) {
+        const name = basename(p);
+        const want = native(p, [...words, ...(own[name] || [])]);
+        const r = result(name);
+        sameRun(await shown(r), want, name);
+        const links = r.locator('a[download]');
+        if (want.status !== 0 || words.length + (own[name] || []).length === 0) {
+            // A report changes nothing: there is nothing to download.
+            equal(await links.count(), 0, name + ' downloads after status ' + want.status);
+            continue;
+        }
+        const file = r.locator(`a[download="${name}"]`);
+        equal(await file.count(), 1, name + ' download under its name');
+        sameBytes(await downloaded(file), want.bytes, name + ' downloaded bytes');
+    }
+}
+
+await check('report on arrival: the native report, the bounds table, the native preview\'s views', async () => {
+    await choose([models.cube, models.large]);
+    for (const p of [models.cube, models.large]) {
+        const name = basename(p);
+        sameRun(await shown(card(name)), native(p, []), name + ' report');
+        equal(await card(name).locator('img.views').count(), 1, name + ' views');
+    }
+    equal(await drawn(card('large.bin').locator('img.views')),
+        nativeViews(['large.bin'], { 'large.bin': models.large }), 'large.bin views as the native preview draws them');
+    const cells = await card('cube.bin').locator('table.bounds tbody td').allTextContents();
+    equal(cells.join(' '), '-1.0000000000 1.0000000000 '.repeat(3).trim(), 'cube bounds table');
+    const large = await card('large.bin').locator('table.bounds tbody tr').allInnerTexts();
+    equal(large.map(r => r.replace(/\s+/g, ' ').trim()).join('; '),
+        'x -45.0000000000 45.0000000000; y -20.0000000000 25.2500000000; z 0.0000000000 7.8750000000', 'large bounds table');
+});
+
+await check('a dropped file is reported as a chosen one', async () => {
+    await open(fileUrl);
+    const bytes = [...readFileSync(models.box)];
+    const dropped = await page.evaluateHandle(bytes => {
+        const t = new DataTransfer();
+        t.items.add(new File([new Uint8Array(bytes)], 'box.bin'));
+        return t;
+    }, bytes);
+    await page.dispatchEvent('#drop', 'dragover', { dataTransfer: dropped });
+    await page.dispatchEvent('#drop', 'drop', { dataTransfer: dropped });
+    await card('box.bin').locator('.status').waitFor();
+    sameRun(await shown(card('box.bin')), native(models.box, []), 'box.bin report');
+});
+
+await check('keep proportions where no factor fits: the reason, no word', async () => {
+    await choose([models.point]);
+    await page.getByLabel('Value').fill('10');
+    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    equal(await page.getByLabel('Words', { exact: true }).inputValue(), '', 'words');
+    equal(await page.locator('#controls-note').textContent(), 'point.bin: x extent is 0: no factor makes it 10',
+        'the reason');
+});
+
+await check('rescale of the sample and of 32,767 points, a mirror, a fit', async () => {
+    await choose([models.cube]);
+    await rescaleMatches([models.cube], ['SX=2', 'BZ=1']);
+    await choose([models.large]);
+    await rescaleMatches([models.large], ['SA=0.5']);
+    await rescaleMatches([models.large], ['sx=-1']);
+    await rescaleMatches([models.large], ['BX=10', 'bz=-3']);
+});
+
+await check('no words is a report, with nothing to download', async () => {
+    await choose([models.cube]);
+    await rescaleMatches([models.cube], []);
+    await page.getByLabel('Words', { exact: true }).fill(' \t ');
+    await rescaleMatches([models.cube], []);
+});
+
+await check('words split at runs of blanks, as a shell splits them', async () => {
+    await choose([models.cube]);
+    await page.getByLabel('Words', { exact: true }).fill('  SX=2 \t  SY=3  ');
+    await page.getByRole('button', { name: 'Rescale' }).click();
+    equal(await result('cube.bin').locator('.command code').textContent(), 'kaldofen cube.bin SX=2 SY=3', 'command line');
+    sameRun(await shown(result('cube.bin')), native(models.cube, ['SX=2', 'SY=3']), 'cube.bin');
+});
+
+await check('usage: status 255, the usage text, no download', async () => {
+    await choose([models.cube]);
+    await rescaleMatches([models.cube], ['SQ=2', 'SX=2', 'foo']);
+});
+
+await check('each fault message, and nothing to download', async () => {
+    await choose([models.cube, models.flat]);
+    for (const words of [['SX=+NAN'], ['SA=1e30', 'SA=1e30'], ['SX=2e4932']])
+        await rescaleMatches([models.cube], words);
+    await choose([models.flat]);
+    await rescaleMatches([models.flat], ['BZ=1']);
+    await rescaleMatches([models.flat], ['BZ=0']);
+});
+
+await check('malformed files: the program\'s message, no views, no download', async () => {
+    const bad = [models.stub, models.negative, models.cut];
+    await choose(bad);
+    for (const p of bad) {
+        const want = native(p, []);
+        equal(want.status, 1, basename(p) + ' native status');
+        sameRun(await shown(card(basename(p))), want, basename(p) + ' report');
+        equal(await card(basename(p)).locator('img.views').count(), 0, basename(p) + ' views');
+    }
+    await rescaleMatches(bad, ['SX=2']);
+});
+
+await check('three files at once, each with its own words', async () => {
+    const three = [models.cube, models.large, models.box];
+    await choose(three);
+    await rescaleMatches(three, ['SY=3'], { 'box.bin': ['BX=7'], 'large.bin': ['SZ=-2'] });
+});
+
+await check('the controls write the expected words', async () => {
+    await choose([models.cube]);
+    const words = page.getByLabel('Words', { exact: true });
+    await page.getByLabel('Axis').selectOption('Y');
+    await page.getByLabel('Value').fill('3');
+    await page.getByRole('button', { name: 'Multiply' }).click();
+    await page.getByRole('button', { name: 'Fit to width' }).click();
+    await page.getByLabel('Axis').selectOption('A');
+    await page.getByRole('button', { name: 'Mirror' }).click();
+    equal(await words.inputValue(), 'SY=3 BY=3 SA=-1', 'words');
+    await page.getByRole('button', { name: 'Clear words' }).click();
+    equal(await words.inputValue(), '', 'words cleared');
+    // The cube's largest extent is 2: fitting it to 10 is SA=5.
+    await page.getByLabel('Value').fill('10');
+    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    equal(await words.inputValue(), 'SA=5', 'proportional fit word');
+    await rescaleMatches([models.cube], ['SA=5']);
+});
+
+await check('keep proportions with several files: each file\'s own word beside it', async () => {
+    await choose([models.cube, models.box]);
+    await page.getByLabel('Value').fill('10');
+    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    equal(await page.getByLabel('Words', { exact: true }).inputValue(), '', 'shared words');
+    equal(await page.getByLabel('Own words for cube.bin').inputValue(), 'SA=5', 'cube own words');
+    equal(await page.getByLabel('Own words for box.bin').inputValue(), 'SA=2.5', 'box own words');
+    equal(await card('box.bin').locator('.command code').textContent(), 'kaldofen box.bin SA=2.5', 'box command line');
+    await rescaleMatches([models.cube, models.box], [], { 'cube.bin': ['SA=5'], 'box.bin': ['SA=2.5'] });
+    // The rescaled box: its largest extent is 10 (y from -5 to 5).
+    const after = await shown(result('box.bin'));
+    equal(after.status, 'status 0', 'box status');
+    await page.getByLabel('Words', { exact: true }).fill('');
+});
+
+await check('a rescale shows the views before and after as the native preview draws them, and the points as a PLY', async () => {
+    await choose([models.cube]);
+    await page.getByLabel('Words', { exact: true }).fill('SX=2 BZ=1');
+    await page.getByRole('button', { name: 'Rescale' }).click();
+    const r = result('cube.bin');
+    const rescaled = join(work, 'models', 'rescaled.bin');
+    writeFileSync(rescaled, native(models.cube, ['SX=2', 'BZ=1']).bytes);
+    equal(await drawn(r.locator('img.views')),
+        nativeViews(['--before', 'before/cube.bin', 'cube.bin'], { 'before/cube.bin': models.cube, 'cube.bin': rescaled }),
+        'views before and after as the native preview draws them');
+    const ply = await downloaded(r.locator('a[download="cube.ply"]'));
+    // The points of the native rescale, by the fixture's reader, each
+    // coordinate as the four bytes of its bits, little-endian.
+    const bits = execFileSync(resolve(options.model), ['points', rescaled], { encoding: 'utf8' }).trim().split(/\s+/);
+    const header = 'ply\nformat binary_little_endian 1.0\nelement vertex 8\nproperty float x\nproperty float y\n' +
+        'property float z\nend_header\n';
+    const points = Buffer.alloc(4 * bits.length);
+    bits.forEach((b, i) => points.writeUInt32LE(parseInt(b, 16), 4 * i));
+    equal(bits.length, 24, 'coordinates of the cube');
+    sameBytes(ply, Buffer.concat([Buffer.from(header), points]), 'PLY');
+});
+
+// Tab (or Shift+Tab) until the element with the id has the focus.
+async function tabTo(id, key = 'Tab') {
+    for (let i = 0; i < 60; ++i) {
+        if (await page.evaluate(id => document.activeElement && document.activeElement.id === id, id))
+            return;
+        await page.keyboard.press(key);
+    }
+    throw new Error('no focus on #' + id + ' by ' + key);
+}
+
+await check('the keyboard alone: choose a file, write a word, rescale', async () => {
+    await open(fileUrl);
+    const chooser = page.waitForEvent('filechooser');
+    await tabTo('model-file');
+    await page.keyboard.press('Space');
+    await (await chooser).setFiles([models.cube]);
+    await card('cube.bin').locator('.status').waitFor();
+    await tabTo('multiply');
+    await page.keyboard.press('Enter');
+    await tabTo('words', 'Shift+Tab');
+    await page.keyboard.press('Enter');
+    await result('cube.bin').waitFor();
+    sameRun(await shown(result('cube.bin')), native(models.cube, ['SX=2']), 'cube.bin');
+});
+
+await check('360 px wide: no sideways scrolling, light and dark; screenshots', async () => {
+    await choose([models.cube, models.large]);
+    await page.getByLabel('Words', { exact: true }).fill('SX=2 BZ=1 SQ=3');
+    await page.getByRole('button', { name: 'Rescale' }).click();
+    await page.getByLabel('Words', { exact: true }).fill('SX=2 BZ=1');
+    await page.getByRole('button', { name: 'Rescale' }).click();
+    await page.screenshot({ path: join(options.out, 'page.png'), fullPage: true });
+    for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.setViewportSize({ width: 360, height: 740 });
+        const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+        equal(wide <= 360, true, scheme + ' scheme: page width ' + wide + ' at 360 px');
+        await page.screenshot({ path: join(options.out, `page-360-${scheme}.png`), fullPage: true });
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.setViewportSize({ width: 1000, height: 900 });
+});
+
+await check('from file:// no request but the page\'s own, no refusal by the policy', async () => {
+    const others = requests.filter(u => u !== fileUrl && !u.startsWith('blob:') && !u.startsWith('data:'));
+    equal(others.join(' '), '', 'requests beyond the page');
+    equal(consoleErrors.join(' | '), '', 'console errors and warnings');
+});
+
+await check('from a server on 127.0.0.1: one request, the page', async () => {
+    const served = [];
+    const server = createServer((req, res) => {
+        served.push(req.method + ' ' + req.url);
+        if (req.url === '/' + pageName) {
+            res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+            res.end(readFileSync(pagePath));
+        } else {
+            res.writeHead(404);
+            res.end();
+        }
+    });
+    await new Promise(r => server.listen(0, '127.0.0.1', r));
+    try {
+        requests.length = 0;
+        const url = `http://127.0.0.1:${server.address().port}/${pageName}`;
+        await open(url);
+        await page.getByLabel('Model file').setInputFiles([models.cube]);
+        await page.getByLabel('Words', { exact: true }).fill('SX=2');
+        await page.getByRole('button', { name: 'Rescale' }).click();
+        sameRun(await shown(result('cube.bin')), native(models.cube, ['SX=2']), 'cube.bin');
+        sameBytes(await downloaded(result('cube.bin').locator('a[download="cube.bin"]')),
+            native(models.cube, ['SX=2']).bytes, 'downloaded');
+        equal(served.join(', '), 'GET /' + pageName, 'requests the server saw');
+        const others = requests.filter(u => u !== url && !u.startsWith('blob:') && !u.startsWith('data:'));
+        equal(others.join(' '), '', 'requests beyond the page');
+        equal(consoleErrors.join(' | '), '', 'console errors and warnings');
+        // The policy itself refuses what a script in the page might ask
+        // for: a fetch, an image, from the very server of the page.
+        const probe = `http://127.0.0.1:${server.address().port}/probe`;
+        const asked = await page.evaluate(probe => Promise.all([
+            fetch(probe).then(() => 'fetched', () => 'refused'),
+            new Promise(done => {
+                const i = new Image();
+                i.onload = () => done('loaded');
+                i.onerror = () => done('refused');
+                i.src = probe + '.png';
+            }),
+        ]), probe);
+        equal(asked.join(' '), 'refused refused', 'a fetch and an image');
+        equal(served.join(', '), 'GET /' + pageName, 'requests the server saw after the probes');
+        // Refused by the policy, before the browser's network (where the
+        // route would have seen them), each with the policy's message.
+        equal(routed.filter(u => u.startsWith(probe)).join(' '), '', 'probes that reached the network');
+        equal(consoleErrors.filter(m => /violates the following Content Security Policy directive/.test(m)).length, 2,
+            'refusals by the policy');
+    } finally {
+        server.close();
+    }
+});
+
+await context.close();
+rmSync(work, { recursive: true, force: true });
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
