@@ -54,6 +54,17 @@ if(WIN32)
   find_program(KALDOFEN_COL col)
   set(CPACK_KALDOFEN_GROFF ${KALDOFEN_GROFF})
   set(CPACK_KALDOFEN_COL ${KALDOFEN_COL})
+  # The page that the zip carries beside the programs, made by a WASI
+  # build (cmake/page.cmake), which this build cannot make itself:
+  # tools/release.sh builds it first and names it here. Without it the
+  # zip has the programs and their texts alone.
+  set(KALDOFEN_WEB_PAGE "" CACHE FILEPATH
+    "kaldofen-${PROJECT_VERSION}-web.html of a WASI build, for the zip to carry")
+  if(KALDOFEN_WEB_PAGE AND NOT KALDOFEN_WEB_PAGE MATCHES "/kaldofen-${PROJECT_VERSION}-web\\.html$")
+    message(FATAL_ERROR "KALDOFEN_WEB_PAGE names '${KALDOFEN_WEB_PAGE}', not the page of version "
+      "${PROJECT_VERSION}, kaldofen-${PROJECT_VERSION}-web.html")
+  endif()
+  set(CPACK_KALDOFEN_WEB_PAGE ${KALDOFEN_WEB_PAGE})
 endif()
 
 if(WIN32)

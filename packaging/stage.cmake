@@ -9,8 +9,10 @@
 #        README;
 #   ZIP  one flat folder: KALDOFEN.EXE and KALDOFEN-PREVIEW.EXE, their
 #        manual pages as plain text (MANUAL.TXT and MANUAL-PREVIEW.TXT),
-#        LICENSE.TXT and README.TXT; the texts with CR LF line ends for
-#        Windows' editors.
+#        LICENSE.TXT and README.TXT, the texts with CR LF line ends for
+#        Windows' editors; and the page, kaldofen-VERSION-web.html, where
+#        the build was given one (KALDOFEN_WEB_PAGE), byte for byte and
+#        under the name it has beside the packages, which SHA256SUMS gives.
 
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 set(data ${CPACK_KALDOFEN_PACKAGING_DIR})
@@ -124,6 +126,14 @@ elseif(CPACK_GENERATOR STREQUAL "ZIP")
   file(REMOVE_RECURSE ${root}/${CPACK_KALDOFEN_BINDIR} ${root}/${mandir_top})
   put_text(${CPACK_KALDOFEN_SOURCE_DIR}/LICENSE ${root}/LICENSE.TXT CRLF)
   put_text(${data}/README.txt ${root}/README.TXT CRLF)
+  if(CPACK_KALDOFEN_WEB_PAGE)
+    if(NOT EXISTS ${CPACK_KALDOFEN_WEB_PAGE})
+      message(FATAL_ERROR "the page for the zip, ${CPACK_KALDOFEN_WEB_PAGE}, is not there (KALDOFEN_WEB_PAGE)")
+    endif()
+    get_filename_component(page_name ${CPACK_KALDOFEN_WEB_PAGE} NAME)
+    file(COPY_FILE ${CPACK_KALDOFEN_WEB_PAGE} ${root}/${page_name})
+    file(CHMOD ${root}/${page_name} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
 else()
   message(FATAL_ERROR "kaldofen has no package layout for CPack's ${CPACK_GENERATOR} generator")
 endif()

@@ -13,8 +13,15 @@
 #  - the Windows zip: KALDOFEN.EXE and KALDOFEN-PREVIEW.EXE (stripped, no
 #    MinGW DLL), LICENSE.TXT, README.TXT, MANUAL.TXT and
 #    MANUAL-PREVIEW.TXT with CR LF line ends, the manuals plain ASCII (no
-#    overstrikes, no escape sequences) and the pages of this version; the
-#    programs run under Wine;
+#    overstrikes, no escape sequences) and the pages of this version, and
+#    the page, the same bytes as dist/'s; the programs run under Wine;
+#  - the page, kaldofen-VERSION-web.html: self-contained, loading nothing
+#    (no http or https URL but an XML namespace's name, every src and href
+#    a data: URL, no stylesheet or script of its own to fetch), with its
+#    Content-Security-Policy in a meta tag ahead of its script and style,
+#    default-src 'none' and no source but the page's own: the hashes of its
+#    one inline script and style, which must be theirs, 'wasm-unsafe-eval'
+#    and data: images; its title names this version;
 #  - every archive (the Debian package's data too) lists its members in
 #    name order, owned by root (tar) or with no owner fields (zip), as a
 #    release that rebuilds to the same bytes makes them;
@@ -35,7 +42,7 @@
 #
 # Works in build-release-check/ (Wine's prefix is kept there between
 # runs). Needs lintian, dpkg-deb, readelf and objdump (binutils), unzip,
-# qemu-user-static and Wine. Prints one line a check, then
+# qemu-user-static, Wine and python3. Prints one line a check, then
 # "check_release: N passed, N failed"; the status is 1 if any failed.
 set -euo pipefail
 
@@ -55,7 +62,7 @@ dist=$root/dist
 version=$(sed -n 's/^project(kaldofen VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in project() of CMakeLists.txt" >&2; exit 2; }
 [ -d "$dist" ] || { echo "no dist/: run tools/release.sh first" >&2; exit 2; }
-for tool in lintian dpkg-deb readelf objdump unzip wine qemu-aarch64-static; do
+for tool in lintian dpkg-deb readelf objdump unzip wine qemu-aarch64-static python3; do
     command -v "$tool" >/dev/null || { echo "$tool not found" >&2; exit 2; }
 done
 
@@ -78,7 +85,8 @@ check() {
 deb=kaldofen_${version}_$(dpkg --print-architecture).deb
 zip=kaldofen-$version-windows-x86_64.zip
 arches=(x86_64 i686 aarch64 s390x riscv64 powerpc64le)
-artifacts=("$deb" "$zip")
+page=kaldofen-$version-web.html
+artifacts=("$deb" "$zip" "$page")
 for arch in "${arches[@]}"; do
     artifacts+=("kaldofen-$version-linux-$arch.tar.gz")
 done
@@ -367,9 +375,10 @@ windows=$work/windows
 mkdir -p "$windows"
 unzip -q "$dist/$zip" -d "$windows"
 unzip -Z1 "$dist/$zip" | sort >"$windows/listing"
-check "zip: KALDOFEN.EXE, KALDOFEN-PREVIEW.EXE, LICENSE.TXT, README.TXT, MANUAL.TXT, MANUAL-PREVIEW.TXT in $top/" \
+check "zip: KALDOFEN.EXE, KALDOFEN-PREVIEW.EXE, LICENSE.TXT, README.TXT, MANUAL.TXT, MANUAL-PREVIEW.TXT, $page in $top/" \
     holds "$windows/listing" "$top/KALDOFEN.EXE" "$top/KALDOFEN-PREVIEW.EXE" "$top/LICENSE.TXT" \
-    "$top/README.TXT" "$top/MANUAL.TXT" "$top/MANUAL-PREVIEW.TXT"
+    "$top/README.TXT" "$top/MANUAL.TXT" "$top/MANUAL-PREVIEW.TXT" "$top/$page"
+check "zip: $page the same bytes as dist/$page" cmp "$dist/$page" "$windows/$top/$page"
 zip_texts() {
     local text
     for text in LICENSE.TXT README.TXT MANUAL.TXT MANUAL-PREVIEW.TXT; do
@@ -424,6 +433,103 @@ check "zip: KALDOFEN.EXE's usage, report and rescale under Wine as on x86-64" sa
 preview_runs "$windows/preview-runs" wine "$preview_exe"
 check "zip: KALDOFEN-PREVIEW.EXE's version, word and drawing under Wine the bytes of x86-64's" \
     same_preview_runs "$windows/preview-runs"
+
+# --- the page ------------------------------------------------------------------
+
+# page_self_contained PAGE VERSION: what the page loads and allows, read
+# from its markup as a browser reads it; each finding on the standard
+# error.
+page_self_contained() {
+    python3 - "$@" <<'PY'
+import base64, hashlib, html.parser, re, sys
+
+path, version = sys.argv[1], sys.argv[2]
+text = open(path, encoding='utf-8').read()
+faults = []
+# The names of XML namespaces are URLs that nothing fetches.
+namespaces = {'http://www.w3.org/2000/svg', 'http://www.w3.org/1999/xhtml', 'http://www.w3.org/1999/xlink'}
+for url in sorted(set(re.findall(r"(?i)https?://[^\s\"'<>)]*", text)) - namespaces):
+    faults.append('a URL: ' + url)
+
+
+class Page(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.policies, self.scripts, self.styles, self.order, self.title = [], [], [], [], ''
+        self.within = None
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        for name in ('src', 'href', 'srcset', 'action', 'poster', 'data'):
+            value = (attrs.get(name) or '').strip()
+            if name in attrs and not value.startswith(('data:', '#')):
+                faults.append(f'<{tag} {name}="{value}">')
+        if tag == 'link' and 'icon' not in (attrs.get('rel') or '').split():
+            faults.append(f'<link rel="{attrs.get("rel")}">')
+        if tag == 'meta' and (attrs.get('http-equiv') or '').lower() == 'content-security-policy':
+            self.policies.append(attrs.get('content') or '')
+            self.order.append('policy')
+        if tag in ('script', 'style', 'title'):
+            self.within = tag
+            if tag != 'title':
+                self.order.append(tag)
+                (self.scripts if tag == 'script' else self.styles).append('')
+
+    def handle_endtag(self, tag):
+        self.within = None
+
+    def handle_data(self, data):
+        if self.within == 'script':
+            self.scripts[-1] += data
+        elif self.within == 'style':
+            self.styles[-1] += data
+        elif self.within == 'title':
+            self.title += data
+
+
+page = Page()
+page.feed(text)
+page.close()
+if len(page.scripts) != 1 or len(page.styles) != 1:
+    faults.append(f'{len(page.scripts)} scripts and {len(page.styles)} styles, not one of each')
+for style in page.styles:
+    for found in re.findall(r'(?i)@import|url\(\s*["\']?(?!data:)[^)]*\)', style):
+        faults.append('the style loads: ' + found)
+if len(page.policies) != 1:
+    faults.append(f'{len(page.policies)} Content-Security-Policy meta tags, not one')
+elif page.order[0] != 'policy':
+    faults.append('the Content-Security-Policy comes after the ' + page.order[0])
+else:
+    def digest(body):
+        return "'sha256-" + base64.b64encode(hashlib.sha256(body.encode('utf-8')).digest()).decode() + "'"
+    allowed = {
+        'default-src': ["'none'"],
+        'script-src': [digest(b) for b in page.scripts] + ["'wasm-unsafe-eval'"],
+        'style-src': [digest(b) for b in page.styles],
+        'img-src': ['data:'],
+        'base-uri': ["'none'"],
+        'form-action': ["'none'"],
+    }
+    directives = {}
+    for directive in filter(None, (d.strip() for d in page.policies[0].split(';'))):
+        name, *sources = directive.split()
+        directives[name] = sources
+    if directives.get('default-src') != ["'none'"]:
+        faults.append(f"default-src is {directives.get('default-src')}, not 'none'")
+    for name, sources in directives.items():
+        if name not in allowed:
+            faults.append(f'the policy has {name}')
+        elif sorted(sources) != sorted(allowed[name]):
+            faults.append(f'{name} allows {sources}, not {allowed[name]}')
+if f'kaldofen {version}' not in page.title:
+    faults.append(f'its title, {page.title!r}, names no version {version}')
+for fault in faults:
+    print('  ' + fault, file=sys.stderr)
+sys.exit(1 if faults else 0)
+PY
+}
+check "page: self-contained, nothing to load, its policy allowing its own script and style and nothing else" \
+    page_self_contained "$dist/$page" "$version"
 
 # --- the sums ----------------------------------------------------------------
 

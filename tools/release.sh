@@ -16,11 +16,16 @@
 #   kaldofen-VERSION-linux-powerpc64le.tar.gz
 #   kaldofen-VERSION-windows-x86_64.zip      MinGW-w64, static, with the
 #                                            manual pages as MANUAL.TXT
-#                                            and MANUAL-PREVIEW.TXT
+#                                            and MANUAL-PREVIEW.TXT, and
+#                                            the page below
+#   kaldofen-VERSION-web.html                the page: both programs as
+#                                            WebAssembly (WASI) in one
+#                                            self-contained HTML file
 #
 # The packages are CPack's (cmake/packaging.cmake); the cross targets use
-# the toolchain files in cmake/toolchains/. tools/check_release.sh checks
-# the result.
+# the toolchain files in cmake/toolchains/; the page is the WASI build's
+# (cmake/page.cmake), made first, since the zip carries it.
+# tools/check_release.sh checks the result.
 #
 # The same commit rebuilds to the same bytes, wherever it is checked out:
 # every time stamp (archive members, the Windows program's header) is
@@ -35,7 +40,10 @@
 # JOBS sets the parallel build jobs (default: the number of processors).
 # Needs cmake, dpkg and dpkg-dev, GNU tar, gzip, zip, unzip, groff and col
 # (groff-base, bsdextrautils), the cross compilers (g++-TRIPLE, and
-# g++-mingw-w64-x86-64) and the static C++ libraries they come with.
+# g++-mingw-w64-x86-64) and the static C++ libraries they come with, and
+# for the page clang-14 and lld-14 with the wasm32 libraries (wasi-libc,
+# libc++-14-dev-wasm32, libc++abi-14-dev-wasm32,
+# libclang-rt-14-dev-wasm32) and node.
 set -euo pipefail
 
 usage() {
@@ -51,7 +59,7 @@ esac
 cd "$(dirname "$0")/.."
 linux_targets=(i686 aarch64 s390x riscv64 powerpc64le)
 for tool in cmake cpack dpkg-buildflags dpkg-parsechangelog dpkg-shlibdeps tar gzip zip unzip groff col \
-    "${linux_targets[@]/%/-linux-gnu-g++}" x86_64-w64-mingw32-g++-posix; do
+    "${linux_targets[@]/%/-linux-gnu-g++}" x86_64-w64-mingw32-g++-posix clang++-14 wasm-ld-14 node; do
     command -v "$tool" >/dev/null || { echo "$tool not found" >&2; exit 2; }
 done
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -145,8 +153,33 @@ release_build() {
     done
 }
 
+# release_page: the page from a WASI build in build-release-wasm, into
+# dist/. The build type is the wasm preset's, so the page is the one that
+# its build makes and its test drives. The build maps its own paths out
+# of the modules (CMakeLists.txt) and its link optimises nothing, so that
+# the page is the same whether binaryen is installed or not.
+release_page() {
+    local dir=build-release-wasm
+    local log=$dir/release.log
+    echo "== wasm (the page)"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/wasm32-wasi.cmake \
+        -DCMAKE_BUILD_TYPE=Release -DKALDOFEN_TESTS=OFF >"$log" 2>&1 ||
+        { cat "$log" >&2; echo "!! configuring wasm failed" >&2; return 1; }
+    cmake --build "$dir" -j"$jobs" --target kaldofen_page >>"$log" 2>&1 ||
+        { cat "$log" >&2; echo "!! building the page failed" >&2; return 1; }
+    page=$(echo "$dir"/kaldofen-*-web.html)
+    [ -f "$page" ] || { echo "!! the wasm build made no page" >&2; return 1; }
+    cp "$page" "$dist/"
+    page=$dist/$(basename "$page")
+    echo "   $(basename "$page")"
+}
+
 rm -rf "$dist"
 mkdir -p "$dist"
+
+release_page
 
 # The Debian package is built as Debian builds its own: with the flags
 # dpkg-buildflags gives (fortified functions, stack protector, full RELRO).
@@ -161,15 +194,15 @@ for target in "${linux_targets[@]}"; do
     release_build "$target" TGZ "" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux.cmake \
         -DKALDOFEN_TRIPLE="$target-linux-gnu"
 done
-release_build mingw64 ZIP "" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw64.cmake
+release_build mingw64 ZIP "" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw64.cmake -DKALDOFEN_WEB_PAGE="$page"
 
 # Every artifact once, and nothing else.
 count=$(find "$dist" -maxdepth 1 -type f | wc -l)
-if [ "$count" -ne 8 ]; then
-    echo "!! expected 8 artifacts in dist/, found $count" >&2
+if [ "$count" -ne 9 ]; then
+    echo "!! expected 9 artifacts in dist/, found $count" >&2
     ls -l "$dist" >&2
     exit 1
 fi
-(cd "$dist" && sha256sum -- *.deb *.tar.gz *.zip >SHA256SUMS)
+(cd "$dist" && sha256sum -- *.deb *.tar.gz *.zip *.html >SHA256SUMS)
 echo "== dist/"
 ls -l "$dist"
