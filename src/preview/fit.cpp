@@ -3,7 +3,7 @@
 
 #include "decimal.h"
 #include "float_bits.h"
-#include "preview_text.h"
+#include "console_text.h"
 #include "printed.h"
 
 namespace {

@@ -19,7 +19,6 @@
 #include "model_points.h"
 #include "platform.h"
 #include "ply.h"
-#include "preview_text.h"
 #include "printed.h"
 #include "views.h"
 

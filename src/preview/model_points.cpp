@@ -12,7 +12,6 @@
 #include "model_file/bounds_scan.h"
 #include "model_file/layout.h"
 #include "platform.h"
-#include "preview_text.h"
 #include "printed.h"
 #include "run_state.h"
 

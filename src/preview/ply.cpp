@@ -2,7 +2,7 @@
 #include "ply.h"
 
 #include "decimal.h"
-#include "preview_text.h"
+#include "console_text.h"
 #include "printed.h"
 
 std::string render_ply(const ModelPoints& m, bool binary)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A text of preview_text.h with its words put in, as a string. Only %s, %c
+// A text of console_text.h with its words put in, as a string. Only %s, %c
 // and %d are ever given, which every C library prints alike; numbers that
 // are not integers are formed by decimal.h.
 #pragma once

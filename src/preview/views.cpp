@@ -6,7 +6,7 @@
 
 #include "decimal.h"
 #include "natural.h"
-#include "preview_text.h"
+#include "console_text.h"
 #include "printed.h"
 
 namespace {
