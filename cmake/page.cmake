@@ -9,16 +9,12 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "WASI")
   return()
 endif()
 
-# node makes the page; a WASI build without it makes the modules alone,
-# unless the tests, which need it too, are asked for.
-if(KALDOFEN_TESTS STREQUAL "ON")
-  find_program(KALDOFEN_NODE node REQUIRED)
-else()
-  find_program(KALDOFEN_NODE node)
-  if(NOT KALDOFEN_NODE)
-    message(STATUS "node not found: building the WASI modules without the page")
-    return()
-  endif()
+# node makes the page (the top CMakeLists.txt looks for it, and requires
+# it where the tests are asked for); a WASI build without it makes the
+# modules alone.
+if(NOT KALDOFEN_NODE)
+  message(STATUS "node not found: building the WASI modules without the page")
+  return()
 endif()
 set(kaldofen_page ${PROJECT_BINARY_DIR}/kaldofen-${PROJECT_VERSION}-web.html)
 set(kaldofen_page_sources

@@ -200,11 +200,16 @@ TempFile::~TempFile()
 
 std::string TempFile::contents() const { return read_file(path); }
 
-RunResult run_on(const TempFile& f, const std::vector<std::string>& words, Streams streams)
+std::vector<std::string> words_on(const TempFile& f, const std::vector<std::string>& words)
 {
     std::vector<std::string> args{f.path};
     args.insert(args.end(), words.begin(), words.end());
-    return run_kaldofen(args, "kaldofen", streams);
+    return args;
+}
+
+RunResult run_on(const TempFile& f, const std::vector<std::string>& words, Streams streams)
+{
+    return run_kaldofen(words_on(f, words), "kaldofen", streams);
 }
 
 #ifdef _WIN32

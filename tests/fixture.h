@@ -177,6 +177,9 @@ RunResult finish_run(StartedRun& run);
 RunResult finish_run_within_a_minute(StartedRun& run);
 #endif
 
+// f's file followed by these words: a run's arguments.
+std::vector<std::string> words_on(const TempFile& f, const std::vector<std::string>& words);
+
 // Runs kaldofen on f's file followed by these words.
 RunResult run_on(const TempFile& f, const std::vector<std::string>& words,
                  Streams streams = Streams::all_open);

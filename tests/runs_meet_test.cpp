@@ -230,9 +230,7 @@ TEST_P(LockHeld, RunWaitsAndSeesWhatTheHolderLeft)
     TempFile f(original);
     int fd = hold_record_lock(f.path, c.holder);
     ASSERT_GE(fd, 0);
-    std::vector<std::string> args{f.path};
-    args.insert(args.end(), c.words.begin(), c.words.end());
-    StartedRun run = start_kaldofen(args);
+    StartedRun run = start_kaldofen(words_on(f, c.words));
     wait_until_waiting(f.path, 1);
     EXPECT_EQ(f.contents(), original);
     write_file(f.path, doubled_x);
@@ -506,9 +504,7 @@ TEST_P(NameChanged, RunWorksOnWhatTheNameNames)
     const std::string kept = f.path + ".old", saved = f.path + ".new";
     int fd = hold_record_lock(f.path, F_WRLCK);
     ASSERT_GE(fd, 0);
-    std::vector<std::string> args{f.path};
-    args.insert(args.end(), c.words.begin(), c.words.end());
-    StartedRun run = start_kaldofen(args);
+    StartedRun run = start_kaldofen(words_on(f, c.words));
     wait_until_waiting(f.path, 1);
     ASSERT_EQ(link(f.path.c_str(), kept.c_str()), 0);
     if (c.holder == Holder::replaces) {

@@ -8,15 +8,11 @@
 # tests/CMakeLists.txt); its cases, wasm.* with the label wasm, are this
 # build's tests, beside the module's own checks below.
 
-# AUTO builds the tests where node is found; ON requires it.
-if(KALDOFEN_TESTS STREQUAL "AUTO")
-  find_program(KALDOFEN_NODE node)
-  if(NOT KALDOFEN_NODE)
-    message(STATUS "node not found: building the WASI module without its tests (-DKALDOFEN_TESTS=ON requires it)")
-    return()
-  endif()
-else()
-  find_program(KALDOFEN_NODE node REQUIRED)
+# AUTO builds the tests where node is found (the top CMakeLists.txt looks
+# for it); ON requires it.
+if(NOT KALDOFEN_NODE)
+  message(STATUS "node not found: building the WASI module without its tests (-DKALDOFEN_TESTS=ON requires it)")
+  return()
 endif()
 
 # The native build, with the system's C++ compiler and GoogleTest; only

@@ -93,6 +93,31 @@ done
 
 # --- running a program on the sample -------------------------------------
 
+# run_in DIR NAME COMMAND...: runs COMMAND in DIR, leaving NAME.out,
+# NAME.err and NAME.status there.
+run_in() {
+    local dir=$1 name=$2 status=0
+    shift 2
+    (cd "$dir" && "$@" >"$name.out" 2>"$name.err") || status=$?
+    echo "$status" >"$dir/$name.status"
+}
+
+# same_as REFERENCE DIR WHOSE NAME...: each NAME.out, NAME.err and
+# NAME.status in DIR is the reference's; WHOSE says whose they are.
+same_as() {
+    local ref=$1 dir=$2 whose=$3 run part
+    shift 3
+    for run in "$@"; do
+        for part in out err status; do
+            cmp -s "$ref/$run.$part" "$dir/$run.$part" || {
+                echo "  $run.$part differs from the $whose:" >&2
+                diff "$ref/$run.$part" "$dir/$run.$part" | head -n 20 >&2 || true
+                return 1
+            }
+        done
+    done
+}
+
 # sample_runs DIR COMMAND...: the three runs of one program in DIR, each
 # leaving NAME.out, NAME.err, NAME.status and, for the report and the
 # rescale, NAME.bin.
@@ -102,31 +127,15 @@ sample_runs() {
     mkdir -p "$dir"
     cp "$root/examples/cube.bin" "$dir/report.bin"
     cp "$root/examples/cube.bin" "$dir/rescale.bin"
-    local status
-    status=0
-    (cd "$dir" && "$@" >usage.out 2>usage.err) || status=$?
-    echo "$status" >"$dir/usage.status"
-    status=0
-    (cd "$dir" && "$@" report.bin >report.out 2>report.err) || status=$?
-    echo "$status" >"$dir/report.status"
-    status=0
-    (cd "$dir" && "$@" rescale.bin SX=2 BZ=1 >rescale.out 2>rescale.err) || status=$?
-    echo "$status" >"$dir/rescale.status"
+    run_in "$dir" usage "$@"
+    run_in "$dir" report "$@" report.bin
+    run_in "$dir" rescale "$@" rescale.bin SX=2 BZ=1
 }
 
 # same_runs DIR: DIR's runs gave what the reference's gave.
 same_runs() {
-    local dir=$1 run part
-    for run in usage report rescale; do
-        for part in out err status; do
-            cmp -s "$reference/$run.$part" "$dir/$run.$part" || {
-                echo "  $run.$part differs from the x86-64 program's:" >&2
-                diff "$reference/$run.$part" "$dir/$run.$part" | head -n 20 >&2 || true
-                return 1
-            }
-        done
-    done
-    cmp "$reference/rescale.bin" "$dir/rescale.bin" >&2
+    same_as "$reference" "$1" "x86-64 program's" usage report rescale &&
+        cmp "$reference/rescale.bin" "$1/rescale.bin" >&2
 }
 
 # preview_runs DIR COMMAND...: the three runs of one kaldofen-preview in
@@ -140,31 +149,15 @@ preview_runs() {
     mkdir -p "$dir/examples"
     cp "$root/examples/cube.bin" "$dir/examples/cube.bin"
     cp "$reference/rescale.bin" "$dir/cube.bin"
-    local status
-    status=0
-    (cd "$dir" && "$@" --version >version.out 2>version.err) || status=$?
-    echo "$status" >"$dir/version.status"
-    status=0
-    (cd "$dir" && "$@" --fit 10 examples/cube.bin >fit.out 2>fit.err) || status=$?
-    echo "$status" >"$dir/fit.status"
-    status=0
-    (cd "$dir" && "$@" --before examples/cube.bin cube.bin >svg.out 2>svg.err) || status=$?
-    echo "$status" >"$dir/svg.status"
+    run_in "$dir" version "$@" --version
+    run_in "$dir" fit "$@" --fit 10 examples/cube.bin
+    run_in "$dir" svg "$@" --before examples/cube.bin cube.bin
 }
 
 # same_preview_runs DIR: DIR's preview runs gave the bytes the reference's
 # gave.
 same_preview_runs() {
-    local dir=$1 run part
-    for run in version fit svg; do
-        for part in out err status; do
-            cmp -s "$reference_preview/$run.$part" "$dir/$run.$part" || {
-                echo "  $run.$part differs from the x86-64 preview's:" >&2
-                diff "$reference_preview/$run.$part" "$dir/$run.$part" | head -n 20 >&2 || true
-                return 1
-            }
-        done
-    done
+    same_as "$reference_preview" "$1" "x86-64 preview's" version fit svg
 }
 
 # crlf_to_lf FILE...: Windows' text mode writes CR LF for each line feed.
