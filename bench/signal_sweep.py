@@ -7,10 +7,13 @@ wholly rescaled, or mixed. A mixed file is a broken promise; so is a
 status 0 with the file as it was, or a status other than 0 with the file
 changed.
 
-  bench/signal_sweep.py [--rounds N] [--signals HUP,INT,...] [--emulator CMD] PROGRAM
+  bench/signal_sweep.py [--rounds N] [--signals HUP,INT,32,...] [--emulator CMD] PROGRAM
 
-PROGRAM is the built kaldofen; CMD, if given, starts it (for example
---emulator 'qemu-i386-static -L /usr/i686-linux-gnu'). The moments are drawn
+PROGRAM is the built kaldofen; CMD, if given, starts it. Signals are
+names or numbers: Python has no names for 32 and 33, which glibc keeps
+for itself, and they are sent as they are, not reset in the child first
+(glibc's sigaction refuses them). An i686 build runs best as it is, by
+the kernel: qemu-i386 remaps those two signals. The moments are drawn
 from the time a run takes without a signal, measured first, so that they
 fall before, among and after the writes. A statistical sweep, not a
 test: the suite's signal tests are deterministic. Exits 1 if any file
@@ -28,7 +31,7 @@ import sys
 import tempfile
 import time
 
-DEFAULT_SIGNALS = 'HUP,INT,QUIT,TERM,USR1,USR2,ALRM,VTALRM,PROF,XCPU,PWR,TSTP,PIPE'
+DEFAULT_SIGNALS = 'HUP,INT,QUIT,TERM,USR1,USR2,ALRM,VTALRM,PROF,XCPU,PWR,TSTP,PIPE,32,33'
 POINTS = 32767
 
 
@@ -39,13 +42,25 @@ def model(scale):
     return out
 
 
+def c_library_own(sig):
+    """The signals between 31 and SIGRTMIN, which the C library keeps."""
+    return 31 < sig < signal.SIGRTMIN
+
+
+def signal_of(word):
+    """A signal by its name (HUP) or its number (32), or None."""
+    if word.isdigit():
+        return int(word)
+    return getattr(signal, 'SIG' + word, None)
+
+
 def in_child(sig):
     """No core files, and the signal at its default even where the sweep
     was started with it ignored (a shell's background job ignores SIGINT
     and SIGQUIT), so that a run before its first write ends by it."""
     def set_up():
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-        if sig is not None:
+        if sig is not None and not c_library_own(sig):
             signal.signal(sig, signal.SIG_DFL)
     return set_up
 
@@ -58,7 +73,7 @@ def run_once(command, path, before, sig, delay):
     if sig is not None:
         time.sleep(delay)
         try:
-            run.send_signal(sig)
+            os.kill(run.pid, sig)
         except ProcessLookupError:
             pass
         if sig == signal.SIGTSTP:
@@ -81,7 +96,7 @@ def main():
     parser.add_argument('program')
     args = parser.parse_args()
     command = args.emulator.split() + [os.path.realpath(args.program)]
-    names = [n for n in args.signals.split(',') if hasattr(signal, 'SIG' + n)]
+    names = [n for n in args.signals.split(',') if signal_of(n) is not None]
     work = tempfile.mkdtemp(prefix='kaldofen-sweep-')
     path = os.path.join(work, 'model.bin')
     before, after = model(1), model(2)
@@ -96,7 +111,7 @@ def main():
         print(f'a run without a signal: {took * 1000:.1f} ms; moments drawn from 0 to {took * 1200:.1f} ms')
         print(f'{"signal":8} {"rounds":>6} {"as was":>7} {"rescaled":>8} {"mixed":>6} {"broken":>6}')
         for name in names:
-            sig = getattr(signal, 'SIG' + name)
+            sig = signal_of(name)
             counts = {'as was': 0, 'rescaled': 0, 'mixed': 0, 'broken': 0}
             for _ in range(args.rounds):
                 status, got = run_once(command, path, before, sig, random.uniform(0, took * 1.2))

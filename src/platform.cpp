@@ -20,7 +20,11 @@
 #include <unistd.h>
 #ifndef __wasi__
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
+#endif
+#ifdef __linux__
+#include <sys/syscall.h>
 #endif
 
 // Without a 64-bit off_t, a 32-bit build could neither open a model file
@@ -272,6 +276,14 @@ bool lock_whole_file(std::FILE* fh, bool exclusive)
     return e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION || e == ERROR_CALL_NOT_IMPLEMENTED;
 }
 
+bool sync_to_disk(std::FILE* fh)
+{
+    if (FlushFileBuffers(handle_of(_fileno(fh))))
+        return true;
+    DWORD e = GetLastError();
+    return e == ERROR_INVALID_FUNCTION || e == ERROR_NOT_SUPPORTED || e == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
 bool seek_file(std::FILE* fh, std::int64_t offset, int whence) { return _fseeki64(fh, offset, whence) == 0; }
 
 std::int64_t file_position(std::FILE* fh) { return _ftelli64(fh); }
@@ -415,6 +427,19 @@ bool lock_whole_file(std::FILE* fh, bool exclusive)
 }
 #endif
 
+bool sync_to_disk(std::FILE* fh)
+{
+    int r;
+    do
+        r = fdatasync(fileno(fh));
+    while (r == -1 && errno == EINTR);
+    if (r == 0)
+        return true;
+    // No wait of this kind for this file: the file system (some FUSE and
+    // network systems) or the host has none to give.
+    return errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
 bool seek_file(std::FILE* fh, std::int64_t offset, int whence)
 {
     return fseeko(fh, static_cast<off_t>(offset), whence) == 0;
@@ -455,6 +480,37 @@ void take_console_interrupts() {}
 // process killed), which no program can hold off.
 bool shield_writing_pass() { return true; }
 #else
+#if defined(__linux__) && defined(SYS_rt_sigprocmask)
+namespace {
+
+// Every signal number the kernel has, 1 to NSIG - 1, one bit each, in the
+// kernel's own set: 64 bits on every Linux target built for.
+constexpr std::size_t kernel_set_bytes = (NSIG - 1) / 8;
+
+// Holds every signal by the system call itself. The C library's
+// sigprocmask quietly leaves out the signals it keeps for its own use
+// (glibc's 32 and 33), and either of them, sent by kill(1), would still
+// end the process among its writes.
+bool hold_every_signal()
+{
+    unsigned char every[kernel_set_bytes];
+    std::memset(every, 0xff, sizeof every);
+    return syscall(SYS_rt_sigprocmask, SIG_BLOCK, every, nullptr, sizeof every) == 0;
+}
+
+} // namespace
+#else
+namespace {
+
+bool hold_every_signal()
+{
+    sigset_t held;
+    return sigfillset(&held) == 0 && sigprocmask(SIG_BLOCK, &held, nullptr) == 0;
+}
+
+} // namespace
+#endif
+
 bool shield_writing_pass()
 {
     // The whole set: any signal whose default ends or stops the process
@@ -462,8 +518,7 @@ bool shield_writing_pass()
     // would otherwise leave a partly rescaled file. The system leaves
     // SIGKILL and SIGSTOP out by itself. A held SIGPIPE makes a write to a
     // closed pipe fail with EPIPE instead.
-    sigset_t held;
-    return sigfillset(&held) == 0 && sigprocmask(SIG_BLOCK, &held, nullptr) == 0;
+    return hold_every_signal();
 }
 #endif
 

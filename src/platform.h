@@ -66,6 +66,16 @@ NameNow name_now(std::FILE* fh, const char* name, int word);
 // Returns false when the lock failed for another reason.
 bool lock_whole_file(std::FILE* fh, bool exclusive);
 
+// Waits until the data written to fh is on the storage device, so that a
+// rescale ends with 0 only once its points are on the disk (fdatasync on
+// POSIX systems, fd_datasync under WASI, FlushFileBuffers on Windows).
+// True when it is, and when the file system or host has no such wait for
+// this file at all (EINVAL, ENOTSUP, ENOSYS; on Windows an invalid
+// function or a call it does not support): the data is then the system's
+// as it is for every other program. False for every other failure, EIO
+// and ENOSPC among them: the data may not be on the disk.
+bool sync_to_disk(std::FILE* fh);
+
 // Absolute and relative seeks and the position, 64 bits wide on every
 // target, so that trailing bytes past 2 GiB or 4 GiB change nothing.
 bool seek_file(std::FILE* fh, std::int64_t offset, int whence);

@@ -3,8 +3,8 @@
 // platform: whole runs with the Nth call refused. Each such run must end
 // with status 1 after a prefix of the normal output and the message of
 // the failed call: can't open for the open, can't write for a write, a
-// flush or the close, and for any call after the first write; can't read
-// for the rest. A run refused before its first write leaves the file as
+// flush, the wait for the disk or the close, and for any call after the
+// first write; can't read for the rest. A run refused before its first write leaves the file as
 // it was.
 
 #include <cstdint>
@@ -60,7 +60,7 @@ std::string message_for(const std::string& call, bool after_first_write, const s
     std::string kind = "can't read";
     if (call == "fopen")
         kind = "can't open";
-    if (call == "fwrite" || call == "fflush" || call == "fclose" || after_first_write)
+    if (call == "fwrite" || call == "fflush" || call == "sync" || call == "fclose" || after_first_write)
         kind = "can't write";
     return "\n" + kind + " file '" + path + "'\n";
 }
@@ -148,7 +148,7 @@ TEST(EveryFileCallReference, RunsAsExpectedWithoutAFault)
     EXPECT_EQ(checked.file, model_bytes(1, {PointBits{0x7fc00000u, bits_of(2.0f), bits_of(-1.0f)}}, 5));
     EXPECT_EQ(calls, (std::vector<std::string>{"fopen", "setvbuf", "fstat", "lock", "stat", "fseek", "ftell", "fseek",
                                                "fread", "fseek", "fread", "fseek", "fread", "fseek", "fread",
-                                               "fseek", "fwrite", "fflush", "fclose"}));
+                                               "fseek", "fwrite", "fflush", "sync", "fclose"}));
 }
 
 } // namespace

@@ -320,40 +320,37 @@ std::vector<NamedSignal> terminating_signals()
     return v;
 }
 
-// The same with the real-time signals, which end the process too; raised
-// in the test's own process only, since an emulator maps them to others.
-std::vector<NamedSignal> terminating_and_real_time()
-{
-    std::vector<NamedSignal> v = terminating_signals();
-#ifdef SIGRTMIN
-    v.push_back({"RTMIN", SIGRTMIN});
-    v.push_back({"RTMAX", SIGRTMAX});
-#endif
-    return v;
-}
-
-const std::vector<NamedSignal> stopping_signals{{"TSTP", SIGTSTP}, {"TTIN", SIGTTIN}, {"TTOU", SIGTTOU}};
-
 int signal_to_raise;
 RunPoint raise_at;
 int pipe_reader = -1;   // closed instead of raising, for a pipe that closes
 
+// Sent by kill(2), as from outside, and never by raise(3): glibc's raise
+// refuses the signals it keeps for itself (32 and 33), and a signal that
+// was never sent would pass any test. A child whose signal could not be
+// sent ends with 125.
 void raise_once(RunPoint p)
 {
     if (p != raise_at || signal_to_raise == 0)
         return;
     if (signal_to_raise == -SIGPIPE)
         close(pipe_reader);   // the next text on the standard output meets a closed pipe
-    else
-        raise(signal_to_raise);
+    else if (kill(getpid(), signal_to_raise) != 0)
+        _exit(125);
     signal_to_raise = 0;
 }
 
 // In a child: the signal at its default disposition and not blocked,
 // whatever the test was started with (a shell's background job ignores
 // SIGINT and SIGQUIT, and a run keeps what it inherited as ignored).
+// The C library's own signals (glibc's 32 and 33, below SIGRTMIN) can be
+// neither reset nor unblocked through it; the test process leaves them at
+// their default and unblocked.
 bool at_default(int sig)
 {
+#ifdef SIGRTMIN
+    if (sig > 31 && sig < SIGRTMIN)
+        return true;
+#endif
     sigset_t one;
     return signal(sig, SIG_DFL) != SIG_ERR && sigemptyset(&one) == 0 && sigaddset(&one, sig) == 0 &&
            sigprocmask(SIG_UNBLOCK, &one, nullptr) == 0;
@@ -407,13 +404,54 @@ TEST_P(HeldOnceWriting, RunCompletesAndTheFileIsWhollyRescaled)
     TempFile f(signal_model);
     int wstatus = run_with_signal(f.path, GetParam().sig, RunPoint::chunk_written);
     ASSERT_TRUE(WIFEXITED(wstatus)) << "wait status " << wstatus;
+    ASSERT_NE(WEXITSTATUS(wstatus), 125) << "kill(2) could not send the signal";
     EXPECT_EQ(WEXITSTATUS(wstatus), 0);
     EXPECT_EQ(f.contents(), signal_model_doubled);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminating, HeldOnceWriting, ::testing::ValuesIn(terminating_and_real_time()),
-                         [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Stopping, HeldOnceWriting, ::testing::ValuesIn(stopping_signals),
+// The signal numbers a user-mode emulator (qemu, which runs the cross
+// builds' tests) cannot carry through to the emulated child, each with
+// the reason; natively every number is sent.
+struct Unsendable {
+    int sig;
+    const char* why;
+};
+
+const std::vector<Unsendable> unsendable_under_emulation{
+    {SIGILL, "a fault signal sent while held can end the emulated child: qemu delivers it as a fault"},
+    {SIGTRAP, "the same"},
+    {SIGBUS, "the same"},
+    {SIGFPE, "the same"},
+    {SIGSEGV, "the same"},
+#ifdef SIGRTMAX
+    {SIGRTMAX - 1, "qemu keeps the highest host signals for itself: kill(2) fails with EINVAL"},
+    {SIGRTMAX, "the same"},
+#endif
+};
+
+bool under_emulation() { return std::string(KALDOFEN_EMULATOR).find("qemu") != std::string::npos; }
+
+// Every signal number the platform has, but SIGKILL and SIGSTOP.
+std::vector<NamedSignal> every_holdable_signal()
+{
+    static std::vector<std::string> names;
+    std::vector<NamedSignal> v;
+    names.reserve(NSIG);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig == SIGKILL || sig == SIGSTOP)
+            continue;
+        bool unsendable = false;
+        for (const Unsendable& u : unsendable_under_emulation)
+            unsendable = unsendable || (under_emulation() && u.sig == sig);
+        if (unsendable)
+            continue;
+        names.push_back("signal_" + std::to_string(sig));
+        v.push_back({names.back().c_str(), sig});
+    }
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, HeldOnceWriting, ::testing::ValuesIn(every_holdable_signal()),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(ClosedPipe, HeldOnceWriting, ::testing::Values(NamedSignal{"pipe_closed", -SIGPIPE}),
                          [](const auto& info) { return std::string(info.param.name); });

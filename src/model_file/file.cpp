@@ -156,8 +156,13 @@ void begin_writing()
     RS.writing_started = true;
 }
 
+// A rescale's points are on the disk before its status can say so: once
+// the stream is closed, a device that then fails could leave the old or
+// a mixed file behind a 0. A report wrote nothing and waits for nothing.
 void close_model()
 {
+    if (RS.writing_started && (fails("sync") || !sync_to_disk(RS.FH)))
+        cant_write();
     if (!close_stream())
         cant_write();
 }

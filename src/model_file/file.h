@@ -6,9 +6,9 @@
 // RS.argv[1], the first word after the program name. A call on it that
 // fails ends the run with status 1 and one of three messages on the
 // standard output: "can't open" for the open, "can't write" for a write,
-// a flush or the close, and for any call once writing has begun, "can't
-// read" for the rest. So a status 1 with any message but "can't write"
-// means the file is as it was.
+// a flush, the wait for the disk or the close, and for any call once
+// writing has begun; "can't read" for the rest. So a status 1 with any
+// message but "can't write" means the file is as it was.
 #pragma once
 
 #include <cstddef>
@@ -45,12 +45,13 @@ void write_model(const unsigned char* buf, std::size_t n);
 // are "can't write" now. From here on every failure is "can't write".
 void begin_writing();
 
-// Closes RS.FH; a failing close is "can't write", status 1.
+// Closes RS.FH; after a rescale's writes it first waits until they are on
+// the disk. A failing wait or close is "can't write", status 1.
 void close_model();
 
 // A seam for the tests, on every platform: when set, it is called with
 // the name of each call on the model file ("fopen", "setvbuf", "fstat",
-// "lock", "stat", "fseek", "ftell", "fread", "fwrite", "fflush", "fclose")
+// "lock", "stat", "fseek", "ftell", "fread", "fwrite", "fflush", "sync", "fclose")
 // just before it is made, and when it returns true the call fails as if
 // the system had refused it.
 using FileCallHook = bool (*)(const char* call);
