@@ -71,6 +71,9 @@ inline constexpr char fp_overflow[] = "Overflow";
 // a report whose output was lost, or a rescale whose banner and point count
 // were, on the standard error like the fault message
 inline constexpr char cant_write_stdout[] = "can't write standard output\n";
+// a standard error that may be the model file, said on a standard output
+// known to be another file, as the file messages are
+inline constexpr char cant_write_stderr[] = "\ncan't write standard error\n";
 
 } // namespace text
 

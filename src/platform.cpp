@@ -102,8 +102,12 @@ Same same_file(const FileIdentity& a, const FileIdentity& b)
     if (a.has_id && b.has_id) {
         if (std::memcmp(&a.id, &b.id, sizeof a.id) != 0)
             return Same::no;
-        bool both_volumes = a.id_volume != 0 && b.id_volume != 0;
-        return both_volumes && a.id_volume != b.id_volume ? Same::no : Same::yes;
+        if (a.id_volume != 0 && b.id_volume != 0)
+            return a.id_volume == b.id_volume ? Same::yes : Same::no;
+        // A volume not known: two file systems may number their files
+        // alike (two fresh tmpfs mounts under Wine do), so the id alone
+        // does not tell.
+        return Same::unknown;
     }
     if (a.has_index && b.has_index)
         return a.index_volume == b.index_volume && a.index_high == b.index_high && a.index_low == b.index_low
@@ -112,15 +116,72 @@ Same same_file(const FileIdentity& a, const FileIdentity& b)
     return Same::unknown;
 }
 
-// Whether a standard stream's handle may be the model file: a disk file
-// that is it, or one whose identity can't be read. A console, a pipe, the
-// null device or no handle at all is not.
-bool may_be_model(HANDLE h, const FileIdentity& model)
+// What else an open file shows of itself: its times but the last access
+// (which a reader elsewhere may move), its size and its link count.
+struct FileTraits {
+    LARGE_INTEGER created, written, changed, size;
+    DWORD links;
+};
+
+bool traits_of(HANDLE h, FileTraits* t)
 {
-    if (h == INVALID_HANDLE_VALUE || h == nullptr || GetFileType(h) != FILE_TYPE_DISK)
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard))
         return false;
+    t->created = basic.CreationTime;
+    t->written = basic.LastWriteTime;
+    t->changed = basic.ChangeTime;
+    t->size = standard.EndOfFile;
+    t->links = standard.NumberOfLinks;
+    return true;
+}
+
+bool same_traits(const FileTraits& a, const FileTraits& b)
+{
+    return a.created.QuadPart == b.created.QuadPart && a.written.QuadPart == b.written.QuadPart &&
+           a.changed.QuadPart == b.changed.QuadPart && a.size.QuadPart == b.size.QuadPart && a.links == b.links;
+}
+
+// Where the ids agree but a volume is unknown: the stream is the model
+// when all its traits are the model's, read before and after its own, and
+// another file when any differs; a model that changed in between leaves
+// it unknown.
+StreamIs by_traits(HANDLE stream, HANDLE model)
+{
+    FileTraits before, other, after;
+    if (!traits_of(model, &before) || !traits_of(stream, &other) || !traits_of(model, &after) ||
+        !same_traits(before, after))
+        return StreamIs::unknown;
+    return same_traits(before, other) ? StreamIs::the_model : StreamIs::another_file;
+}
+
+// The standard stream on descriptor fd beside the model (handle
+// model_handle, identity *model, or null when that could not be read). A
+// console, a pipe, the null device or no handle at all is another file;
+// a disk file whose identity can't be read is unknown.
+StreamIs stream_is(int fd, HANDLE model_handle, const FileIdentity* model, LookUpFails fails)
+{
+    HANDLE h = handle_of(fd);
+    if (h == INVALID_HANDLE_VALUE || h == nullptr)
+        return StreamIs::another_file;
+    DWORD type = GetFileType(h);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
+        return StreamIs::unknown;
+    if (type != FILE_TYPE_DISK)
+        return StreamIs::another_file;
     FileIdentity other;
-    return !identity_of(h, &other) || same_file(other, model) != Same::no;
+    if ((fails != nullptr && fails(fd)) || !identity_of(h, &other) || model == nullptr)
+        return StreamIs::unknown;
+    switch (same_file(other, *model)) {
+    case Same::yes:
+        return StreamIs::the_model;
+    case Same::no:
+        return StreamIs::another_file;
+    default:
+        return by_traits(h, model_handle);
+    }
 }
 
 // The name, word `word` of the run, as a wide string for the calls that
@@ -228,14 +289,14 @@ bool reopen_on_null_device(int fd)
     return true;
 }
 
-bool standard_streams_on(std::FILE* fh, bool* out, bool* err)
+bool standard_streams_on(std::FILE* fh, StreamIs* out, StreamIs* err, LookUpFails fails)
 {
+    HANDLE h = handle_of(_fileno(fh));
     FileIdentity model;
-    if (!identity_of(handle_of(_fileno(fh)), &model))
-        return false;
-    *out = may_be_model(handle_of(1), model);
-    *err = may_be_model(handle_of(2), model);
-    return true;
+    bool known = !(fails != nullptr && fails(_fileno(fh))) && identity_of(h, &model);
+    *out = stream_is(1, h, known ? &model : nullptr, fails);
+    *err = stream_is(2, h, known ? &model : nullptr, fails);
+    return known;
 }
 
 NameNow name_now(std::FILE* fh, const char* name, int word)
@@ -252,18 +313,30 @@ NameNow name_now(std::FILE* fh, const char* name, int word)
     std::free(w);
     if (h == INVALID_HANDLE_VALUE)
         return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? NameNow::gone : NameNow::unknown;
-    bool known = identity_of(h, &named);
-    CloseHandle(h);
-    if (!known)
-        return NameNow::unknown;
-    switch (same_file(model, named)) {
-    case Same::yes:
-        return NameNow::same;
-    case Same::no:
-        return NameNow::replaced;
-    default:
-        return NameNow::unknown;
+    NameNow now = NameNow::unknown;
+    if (identity_of(h, &named)) {
+        switch (same_file(model, named)) {
+        case Same::yes:
+            now = NameNow::same;
+            break;
+        case Same::no:
+            now = NameNow::replaced;
+            break;
+        default:
+            switch (by_traits(h, handle_of(_fileno(fh)))) {
+            case StreamIs::the_model:
+                now = NameNow::same;
+                break;
+            case StreamIs::another_file:
+                now = NameNow::replaced;
+                break;
+            default:
+                break;
+            }
+        }
     }
+    CloseHandle(h);
+    return now;
 }
 
 bool lock_whole_file(std::FILE* fh, bool exclusive)
@@ -385,17 +458,38 @@ NameNow name_now(std::FILE* fh, const char* name, int)
     return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? NameNow::same : NameNow::replaced;
 }
 
-bool standard_streams_on(std::FILE* fh, bool* out, bool* err)
+namespace {
+
+bool identity_of(int fd, struct stat* st, LookUpFails fails)
+{
+    return !(fails != nullptr && fails(fd)) && fstat(fd, st) == 0;
+}
+
+// The stream on descriptor fd beside the model, whose identity is *model
+// or, when that could not be read, null. A pipe, a socket or a character
+// device is another file even then: none has a length, so none passes the
+// header check as a model that the run would write.
+StreamIs stream_is(int fd, const struct stat* model, LookUpFails fails)
+{
+    struct stat st;
+    if (!identity_of(fd, &st, fails))
+        return isatty(fd) ? StreamIs::another_file : StreamIs::unknown;
+    if (model != nullptr)
+        return st.st_dev == model->st_dev && st.st_ino == model->st_ino ? StreamIs::the_model
+                                                                         : StreamIs::another_file;
+    return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) ? StreamIs::another_file
+                                                                                : StreamIs::unknown;
+}
+
+} // namespace
+
+bool standard_streams_on(std::FILE* fh, StreamIs* out, StreamIs* err, LookUpFails fails)
 {
     struct stat model;
-    if (fstat(fileno(fh), &model) != 0)
-        return false;
-    bool* is_model[] = {out, err};
-    for (int fd = 1; fd <= 2; ++fd) {
-        struct stat other;
-        *is_model[fd - 1] = fstat(fd, &other) == 0 && other.st_dev == model.st_dev && other.st_ino == model.st_ino;
-    }
-    return true;
+    bool known = identity_of(fileno(fh), &model, fails);
+    *out = stream_is(1, known ? &model : nullptr, fails);
+    *err = stream_is(2, known ? &model : nullptr, fails);
+    return known;
 }
 
 #ifdef __wasi__

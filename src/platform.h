@@ -36,14 +36,32 @@ std::FILE* open_for_update(const char* name, int word);
 bool descriptor_closed(int fd);
 bool reopen_on_null_device(int fd);
 
-// Whether the standard output (*out) and the standard error (*err) are
-// the open file fh itself: the same device and inode (on Windows the same
-// 128-bit file id, and the same volume serial number where both handles
-// have one, or else the same volume serial number and file index). On
-// Windows a stream on a disk file whose identity can't be read counts as
-// the model file: going on could write into it. False when fh's own
-// identity can't be read.
-bool standard_streams_on(std::FILE* fh, bool* out, bool* err);
+// What a standard stream is beside the model file. Only a stream known
+// to be another file may carry a text: one that may be the model would
+// take the text into the user's file.
+enum class StreamIs {
+    another_file,   // a terminal, a pipe, a socket or a device (the null
+                    // device among them; on Windows any handle not on a
+                    // disk), or a file whose identity differs from the model's
+    the_model,      // the model file itself: the same device and inode
+    unknown,        // its identity, or the model's, could not be read
+};
+
+// A seam for the tests: asked with the descriptor (the model's, 1 or 2)
+// before each look-up of an identity; true makes that look-up fail as if
+// the system had refused it. Null for none.
+using LookUpFails = bool (*)(int fd);
+
+// Sets what the standard output (*out) and the standard error (*err) are
+// beside the open file fh, and returns false when fh's own identity can't
+// be read; a look-up that fails never counts as another file. POSIX: the
+// device and inode. Windows: the 128-bit file id and the volume serial
+// number; where either handle's volume is unknown (0, as Wine gives on
+// an inherited handle) and the ids are the same, the times, the size and
+// the link count decide, the model's read again after the stream's, so
+// that a change in between counts as unknown; the older file index where
+// there is no 128-bit id.
+bool standard_streams_on(std::FILE* fh, StreamIs* out, StreamIs* err, LookUpFails fails);
 
 // Whether the name still names the open file fh, as a run that waited for
 // the lock must ask: a script holding the lock may have replaced the file

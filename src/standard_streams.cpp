@@ -26,12 +26,19 @@ void keep_standard_descriptors()
     }
 }
 
-void refuse_standard_streams_on_model(bool out_is_model, bool err_is_model)
+std::FILE* stream_apart_from_model(StreamIs out, StreamIs err)
 {
-    if (err_is_model)
-        end_run(1, nullptr, nullptr);
-    if (out_is_model)
-        end_run(1, stderr, text::cant_write_stdout);
+    if (out == StreamIs::another_file)
+        return stdout;
+    return err == StreamIs::another_file ? stderr : nullptr;
+}
+
+void refuse_standard_streams_on_model(StreamIs out, StreamIs err)
+{
+    if (out != StreamIs::another_file)
+        end_run(1, err == StreamIs::another_file ? stderr : nullptr, text::cant_write_stdout);
+    if (err != StreamIs::another_file)
+        end_run(1, stdout, text::cant_write_stderr);
 }
 
 void unbuffer_standard_output()

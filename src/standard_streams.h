@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "platform.h"
+
 // Opens the null device on any of descriptors 0, 1 and 2 that is closed.
 // A model file opened afterwards cannot take one of their numbers, so the
 // program's texts never go into it. Called first thing in a run, before
@@ -17,11 +19,20 @@ void keep_standard_descriptors();
 // out. A stream that refuses is a standard output that can't be written.
 void unbuffer_standard_output();
 
+// The standard stream a refusal may be said on: the standard output when
+// it is known to be another file than the model, else the standard error
+// when that is, else none (null).
+std::FILE* stream_apart_from_model(StreamIs out, StreamIs err);
+
 // Ends the run with status 1 when the standard output or the standard
-// error is the model file itself (a redirection such as 1<>model.bin):
-// any text would be written into the file. The refusal is said on the
-// standard error, unless that is the file too; then nothing is said.
-void refuse_standard_streams_on_model(bool out_is_model, bool err_is_model);
+// error may be the model file itself (a redirection such as 1<>model.bin,
+// or a stream whose identity could not be read): any text could be
+// written into the file. A standard output that may be the model is
+// "can't write standard output" on the standard error, a standard error
+// that may be "can't write standard error" on the standard output, each
+// only where that stream is known to be another file; else nothing is
+// said.
+void refuse_standard_streams_on_model(StreamIs out, StreamIs err);
 
 // Ends the run with "can't write standard output" on the standard error
 // and status 1 unless everything printed on the standard output so far

@@ -8,15 +8,28 @@
 // it was.
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "harness.h"
 #include "in_process.h"
 #include "model_file/file.h"
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 namespace {
 
@@ -92,8 +105,19 @@ TEST_P(EveryFileCall, RefusedWithItsOwnMessage)
         write_file(f.path, c.file);
         InProcessRun r = run_in_process(f, c.words, n);
         const std::string what = ref_calls[n - 1] + " #" + std::to_string(n);
-        const std::string message = message_for(ref_calls[n - 1], n > first_write, f.path);
         EXPECT_EQ(r.status, 1) << what;
+        // A look-up of identity that fails: the run ends before it says
+        // anything on a stream it can't tell from the model. The captured
+        // streams are files: with the model's own identity unknown, neither
+        // is known to be another file, and nothing is said at all.
+        const std::string& call = ref_calls[n - 1];
+        if (call == "fstat" || call == "fstat stdout" || call == "fstat stderr") {
+            EXPECT_EQ(r.out, call == "fstat stderr" ? "\ncan't write standard error\n" : "") << what;
+            EXPECT_EQ(r.err, call == "fstat stdout" ? "can't write standard output\n" : "") << what;
+            EXPECT_EQ(r.file, c.file) << what;
+            continue;
+        }
+        const std::string message = message_for(ref_calls[n - 1], n > first_write, f.path);
         EXPECT_EQ(r.err, "") << what;
         ASSERT_GE(r.out.size(), message.size()) << what;
         EXPECT_EQ(r.out.substr(r.out.size() - message.size()), message) << what;
@@ -146,9 +170,72 @@ TEST(EveryFileCallReference, RunsAsExpectedWithoutAFault)
     InProcessRun checked = run_in_process(one, {"SX=2"}, 0);
     EXPECT_EQ(checked.status, 0);
     EXPECT_EQ(checked.file, model_bytes(1, {PointBits{0x7fc00000u, bits_of(2.0f), bits_of(-1.0f)}}, 5));
-    EXPECT_EQ(calls, (std::vector<std::string>{"fopen", "setvbuf", "fstat", "lock", "stat", "fseek", "ftell", "fseek",
+    EXPECT_EQ(calls, (std::vector<std::string>{"fopen", "fstat", "fstat stdout", "fstat stderr", "setvbuf", "lock", "stat", "fseek", "ftell", "fseek",
                                                "fread", "fseek", "fread", "fseek", "fread", "fseek", "fread",
                                                "fseek", "fwrite", "fflush", "sync", "fclose"}));
+}
+
+// ---- a standard stream on the model, and a look-up that fails -------------
+
+const char* failing_look_up;
+
+bool fail_look_up(const char* call) { return std::strcmp(call, failing_look_up) == 0; }
+
+// Puts the file at path on descriptor fd for the life of the object, as a
+// shell's 1<>f does, and the descriptor back afterwards.
+class OnDescriptor {
+public:
+    OnDescriptor(const std::string& path, int fd) : fd_(fd), saved_(dup(fd))
+    {
+        int file = open(path.c_str(), O_RDWR | O_BINARY);
+        ok_ = saved_ >= 0 && file >= 0 && dup2(file, fd) == fd;
+        if (file >= 0)
+            close(file);
+    }
+    ~OnDescriptor()
+    {
+        if (saved_ >= 0) {
+            dup2(saved_, fd_);
+            close(saved_);
+        }
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int fd_, saved_;
+    bool ok_;
+};
+
+// The standard output or error is the model file itself, and the look-up
+// of the model's identity, the standard output's or the standard error's
+// fails: whatever the run cannot tell apart from the model, it writes
+// nothing into, and it never ends with 0. The other stream goes to a file
+// of the test's own, so that whatever is said there stays out of the way.
+TEST(LookUpFails, NothingGoesIntoAModelOnAStandardStream)
+{
+    const std::string original = model_bytes(1, {point(1, 5, -2), point(-3, 2, 7)});
+    for (int stream : {1, 2})
+        for (const char* call : {"fstat", "fstat stdout", "fstat stderr"})
+            for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"SX=2"}}) {
+                TempFile model(original), other("");
+                std::vector<std::string> storage{"kaldofen", model.path};
+                storage.insert(storage.end(), words.begin(), words.end());
+                Words run_words(storage);
+                failing_look_up = call;
+                int status;
+                {
+                    OnDescriptor on_model(model.path, stream), on_other(other.path, 3 - stream);
+                    ASSERT_TRUE(on_model.ok() && on_other.ok());
+                    InProcess in_process;
+                    set_file_call_hook(fail_look_up);
+                    status = whole_run(run_words);
+                    set_file_call_hook(nullptr);
+                }
+                const std::string what = std::string(call) + " failing, fd " + std::to_string(stream) +
+                                         " on the model, " + (words.empty() ? "report" : "rescale");
+                EXPECT_EQ(status, 1) << what;
+                EXPECT_EQ(model.contents(), original) << what;
+            }
 }
 
 } // namespace

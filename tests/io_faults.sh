@@ -12,9 +12,10 @@
 # checked passes, the first finding no fault. Then every call
 # that strace -P ties to the model file in that run, each time it comes
 # (on x86-64: openat, newfstatat, fcntl for the lock, lseek, read, write,
-# close), fails in a run of its own (-e inject=CALL:error=E:when=N, ENOSPC
-# for a write, EIO otherwise). Each such run must end with status 1 after
-# a prefix of the normal output and the can't-open, can't-read or
+# fdatasync, close), fails in a run of its own (-e
+# inject=CALL:error=E:when=N, ENOSPC for a write, EIO otherwise). Each
+# such run must end with status 1 after a prefix of the normal output
+# (both standard streams are pipes) and the can't-open, can't-read or
 # can't-write text of the call (can't-write for any call after the first
 # write), the file byte-identical if the call came before the first
 # write; or absorb the fault with exactly the output, status and file of
@@ -28,7 +29,7 @@ set -euo pipefail
 
 case ${1:-} in
     -h | --help)
-        sed -n '5,26p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '5,27p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
 esac
@@ -97,6 +98,16 @@ errno_for() {
     esac
 }
 
+# piped OUT ERR COMMAND...: runs the command with its standard output and
+# error each a pipe into a file, and returns its status. Pipes, so that the
+# run can tell them from the model file even when its look-up of the
+# model's own identity is the call that fails.
+piped() {
+    local out=$1 err=$2
+    shift 2
+    { "$@" 2>&1 1>&3 3>&- | cat >"$err"; exit "${PIPESTATUS[0]}"; } 3>&1 | cat >"$out"
+}
+
 failures=0
 checked=0
 
@@ -116,7 +127,7 @@ check_runs() {
     cp "$original" "$model"
     local ref_status=0
     # shellcheck disable=SC2086
-    strace -qq -P "$model" -o "$work/trace" "$bin" "$model" $words >"$work/ref.out" 2>"$work/ref.err" ||
+    piped "$work/ref.out" "$work/ref.err" strace -qq -P "$model" -o "$work/trace" "$bin" "$model" $words ||
         ref_status=$?
     cp "$model" "$work/ref.bin"
     grep -oE '^[a-z0-9_]+\(' "$work/trace" | tr -d '(' >"$work/calls"
@@ -142,8 +153,9 @@ check_runs() {
         cp "$original" "$model"
         status=0
         # shellcheck disable=SC2086
-        strace -qq -P "$model" -e trace="$call" -e inject="$call:error=$(errno_for "$call"):when=$n" \
-            -o /dev/null "$bin" "$model" $words >"$work/out" 2>"$work/err" || status=$?
+        piped "$work/out" "$work/err" strace -qq -P "$model" -e trace="$call" \
+            -e inject="$call:error=$(errno_for "$call"):when=$n" -o /dev/null "$bin" "$model" $words ||
+            status=$?
         checked=$((checked + 1))
         what="$name '${words}': $call #$n (call $index on the file)"
         # A refusal is a prefix of the normal output, then the message.

@@ -13,6 +13,7 @@
 namespace {
 
 const std::string lost_output = "can't write standard output\n";
+const std::string lost_error = "\ncan't write standard error\n";
 
 const std::string original = model_bytes(1, {point(1, 5, -2), point(-3, 2, 7)});
 // the same file after SX=2, worked out by hand
@@ -95,8 +96,7 @@ std::vector<StreamCase> cases()
                    nullptr},
         StreamCase{"fault_stderr_closed", fault, Streams::stderr_closed, 1, &original, &none, nullptr},
         // a standard stream on the model file: refused before anything is
-        // printed or read, and said on the standard error unless that is
-        // the model file as well
+        // printed or read, and said on the other stream
         StreamCase{"report_stdout_is_model", report, Streams::stdout_is_model, 1, &original, nullptr,
                    &lost_output},
         StreamCase{"rescale_stdout_is_model", rescale, Streams::stdout_is_model, 1, &original, nullptr,
@@ -105,9 +105,9 @@ std::vector<StreamCase> cases()
                    &lost_output},
         StreamCase{"fault_stdout_is_model", fault, Streams::stdout_is_model, 1, &original, nullptr,
                    &lost_output},
-        StreamCase{"report_stderr_is_model", report, Streams::stderr_is_model, 1, &original, &none, nullptr},
-        StreamCase{"rescale_stderr_is_model", rescale, Streams::stderr_is_model, 1, &original, &none, nullptr},
-        StreamCase{"fault_stderr_is_model", fault, Streams::stderr_is_model, 1, &original, &none, nullptr},
+        StreamCase{"report_stderr_is_model", report, Streams::stderr_is_model, 1, &original, &lost_error, nullptr},
+        StreamCase{"rescale_stderr_is_model", rescale, Streams::stderr_is_model, 1, &original, &lost_error, nullptr},
+        StreamCase{"fault_stderr_is_model", fault, Streams::stderr_is_model, 1, &original, &lost_error, nullptr},
     };
 #ifndef _WIN32
     // a device that refuses every write (Windows has none)

@@ -23,6 +23,13 @@ FileCallHook file_call_hook;
 // Whether the test seam fails this call instead of letting it be made.
 bool fails(const char* call) { return file_call_hook != nullptr && file_call_hook(call); }
 
+// The look-ups of identity, by descriptor: the model's is "fstat", the
+// standard output's "fstat stdout", the standard error's "fstat stderr".
+bool identity_fails(int fd)
+{
+    return fails(fd == 1 ? "fstat stdout" : fd == 2 ? "fstat stderr" : "fstat");
+}
+
 [[noreturn]] void cant_write() { end_run(1, stdout, text::cant_write, file_name()); }
 
 // Once the first byte of the file may have changed, every failure says
@@ -60,15 +67,17 @@ bool open_and_lock()
     RS.FH = fails("fopen") ? nullptr : open_for_update(file_name(), model_word);
     if (RS.FH == nullptr)
         end_run(1, stdout, text::cant_open, file_name());
+    // Before anything else is said: until it is known which standard
+    // streams are other files, any text could go into the model.
+    StreamIs out, err;
+    if (!standard_streams_on(RS.FH, &out, &err, identity_fails))
+        end_run(1, stream_apart_from_model(out, err), text::cant_read, file_name());
+    refuse_standard_streams_on_model(out, err);
     // The point block's chunk buffer is the only buffer the file needs:
     // without a stream buffer of its own, each chunk is one read or one
     // write.
     if (fails("setvbuf") || std::setvbuf(RS.FH, nullptr, _IONBF, 0) != 0)
         cant_read();
-    bool out_is_model, err_is_model;
-    if (fails("fstat") || !standard_streams_on(RS.FH, &out_is_model, &err_is_model))
-        cant_read();
-    refuse_standard_streams_on_model(out_is_model, err_is_model);
     // Two runs on one file at once would each scale what the other has
     // half written, and a report beside a rescale would mix old and new
     // points: a report waits for any rescale, a rescale for everyone.

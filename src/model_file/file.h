@@ -50,9 +50,10 @@ void begin_writing();
 void close_model();
 
 // A seam for the tests, on every platform: when set, it is called with
-// the name of each call on the model file ("fopen", "setvbuf", "fstat",
-// "lock", "stat", "fseek", "ftell", "fread", "fwrite", "fflush", "sync", "fclose")
-// just before it is made, and when it returns true the call fails as if
-// the system had refused it.
+// the name of each call on the model file ("fopen", "fstat", "setvbuf",
+// "lock", "stat", "fseek", "ftell", "fread", "fwrite", "fflush", "sync",
+// "fclose"), and of each look-up of a standard stream's identity ("fstat
+// stdout", "fstat stderr"), just before it is made; when it returns true
+// the call fails as if the system had refused it.
 using FileCallHook = bool (*)(const char* call);
 void set_file_call_hook(FileCallHook hook);
