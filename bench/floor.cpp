@@ -3,14 +3,16 @@
 // benchmark, through the same kind of stream the tool uses (an unbuffered
 // C stream, chunks of whole records of the tool's own chunk size): read
 // the header, then the point block once; for a rescale, multiply each x,
-// y, z by 1 and write every chunk back where it was. No checks, no
-// bounds, no output.
+// y, z by 1, write every chunk back where it was and wait for the data to
+// reach the disk. No checks, no bounds, no output.
 //
-//   kaldofen_floor FILE          read only (the floor of a report)
-//   kaldofen_floor FILE rescale  read, multiply and write (of a rescale)
+//   kaldofen_floor FILE                    read only (the floor of a report)
+//   kaldofen_floor FILE rescale            read, multiply, write and wait (of a rescale)
+//   kaldofen_floor FILE rescale unsynced   the same without the wait, for its cost alone
 
 #include <cstdint>
 #include <cstdio>
+#include <unistd.h>
 
 #include "model_file/layout.h"
 #include "model_file/point_block.h"   // chunk_records
@@ -50,5 +52,9 @@ int main(int argc, char** argv)
         }
         left -= n;
     }
+    // A rescale waits for its data to reach the disk, as the tool does.
+    bool wait = argc < 4;
+    if (rescale && wait && fdatasync(fileno(f)) != 0)
+        return 1;
     return std::fclose(f) == 0 ? 0 : 1;
 }

@@ -166,9 +166,11 @@ StreamIs stream_is(int fd, HANDLE model_handle, const FileIdentity* model, LookU
     HANDLE h = handle_of(fd);
     if (h == INVALID_HANDLE_VALUE || h == nullptr)
         return StreamIs::another_file;
+    // A handle that is no handle (Wine's for a descriptor closed by a Unix
+    // parent) has no file behind it: every write on it fails.
     DWORD type = GetFileType(h);
     if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
-        return StreamIs::unknown;
+        return GetLastError() == ERROR_INVALID_HANDLE ? StreamIs::another_file : StreamIs::unknown;
     if (type != FILE_TYPE_DISK)
         return StreamIs::another_file;
     FileIdentity other;
@@ -307,8 +309,10 @@ NameNow name_now(std::FILE* fh, const char* name, int word)
     wchar_t* w = wide_name(name, word);
     if (w == nullptr)
         return NameNow::unknown;
+    // Directories too (backup semantics): a name that became a directory
+    // names another file, which the open then refuses, as on POSIX.
     HANDLE h = CreateFileW(w, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     DWORD e = GetLastError();
     std::free(w);
     if (h == INVALID_HANDLE_VALUE)

@@ -188,7 +188,7 @@ public:
     OnDescriptor(const std::string& path, int fd) : fd_(fd), saved_(dup(fd))
     {
         int file = open(path.c_str(), O_RDWR | O_BINARY);
-        ok_ = saved_ >= 0 && file >= 0 && dup2(file, fd) == fd;
+        ok_ = saved_ >= 0 && file >= 0 && dup2(file, fd) != -1;   // 0 on Windows, fd on POSIX
         if (file >= 0)
             close(file);
     }
@@ -222,15 +222,21 @@ TEST(LookUpFails, NothingGoesIntoAModelOnAStandardStream)
                 storage.insert(storage.end(), words.begin(), words.end());
                 Words run_words(storage);
                 failing_look_up = call;
-                int status;
+                int status = -1;
+                bool redirected;
                 {
+                    // Nothing the test says may go out while the streams
+                    // are the model's: it would be in the file.
                     OnDescriptor on_model(model.path, stream), on_other(other.path, 3 - stream);
-                    ASSERT_TRUE(on_model.ok() && on_other.ok());
-                    InProcess in_process;
-                    set_file_call_hook(fail_look_up);
-                    status = whole_run(run_words);
-                    set_file_call_hook(nullptr);
+                    redirected = on_model.ok() && on_other.ok();
+                    if (redirected) {
+                        InProcess in_process;
+                        set_file_call_hook(fail_look_up);
+                        status = whole_run(run_words);
+                        set_file_call_hook(nullptr);
+                    }
                 }
+                ASSERT_TRUE(redirected) << "can't put the files on the standard descriptors";
                 const std::string what = std::string(call) + " failing, fd " + std::to_string(stream) +
                                          " on the model, " + (words.empty() ? "report" : "rescale");
                 EXPECT_EQ(status, 1) << what;

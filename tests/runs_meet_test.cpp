@@ -519,7 +519,7 @@ TEST(SignalInheritedIgnored, HangUpWhileWaitingChangesNothing)
 // ---- a name replaced while the run waits for the lock --------------------
 
 // What the holder does to the name before it lets the lock go.
-enum class Holder { replaces, removes };
+enum class Holder { replaces, removes, makes_a_directory };
 
 struct NameCase {
     const char* name;
@@ -550,14 +550,20 @@ TEST_P(NameChanged, RunWorksOnWhatTheNameNames)
         ASSERT_EQ(rename(saved.c_str(), f.path.c_str()), 0);
     } else {
         ASSERT_EQ(unlink(f.path.c_str()), 0);
+        if (c.holder == Holder::makes_a_directory) {
+            ASSERT_EQ(mkdir(f.path.c_str(), 0700), 0);
+        }
     }
     close(fd);
     RunResult r = finish_run_within_a_minute(run);
     EXPECT_EQ(read_file(kept), original) << "the old file was touched";
-    if (c.holder == Holder::removes) {
+    if (c.holder != Holder::replaces) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "\ncan't open file '" + f.path + "'\n");
-        EXPECT_FALSE(std::filesystem::exists(f.path)) << "a file was made under the name";
+        EXPECT_FALSE(std::filesystem::is_regular_file(f.path)) << "a file was made under the name";
+        if (c.holder == Holder::makes_a_directory) {
+            std::filesystem::remove(f.path);
+        }
     } else if (c.words.empty()) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, doubled_report);
@@ -573,7 +579,8 @@ INSTANTIATE_TEST_SUITE_P(Holders, NameChanged,
                          ::testing::Values(NameCase{"rescale_replaced", Holder::replaces, {"SX=2"}},
                                            NameCase{"report_replaced", Holder::replaces, {}},
                                            NameCase{"rescale_removed", Holder::removes, {"SX=2"}},
-                                           NameCase{"report_removed", Holder::removes, {}}),
+                                           NameCase{"report_removed", Holder::removes, {}},
+                                           NameCase{"rescale_made_a_directory", Holder::makes_a_directory, {"SX=2"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the file-size limit ----------------------------------------------------

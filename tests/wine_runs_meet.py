@@ -9,15 +9,17 @@ the lock is waited for behind a Unix holder, and Ctrl-C is a SIGINT.
 
 The models are the test fixture's, made by its writer (kaldofen_model).
 
-- 1<>f, >>f and 2>>f on the model file: status 1, the file as it was;
-  >out.txt and 2>err.txt: status 0, rescaled.
+- 1<>f, >>f and 2>>f on the model file: status 1, the file as it was,
+  said on the other stream; >out.txt and 2>err.txt: status 0, rescaled;
+  >out.txt on another tmpfs, with the model's inode number: the same.
 - SIGINT while the run waits for the lock: status 58 (STATUS_CONTROL_C_EXIT
   as a Unix parent sees it), the file as it was.
 - SIGINT after the first write: status 0, the file wholly rescaled. The
   run is held at that write by strace, which delays the write's return
   until the signal is pending, then lets the run go.
-- The holder replaces the name by a rename, or removes it, and lets go:
-  the run rescales the new file, or says it can't open the name.
+- The holder replaces the name by a rename, removes it or puts a
+  directory in its place, and lets go: the run rescales the new file, or
+  says it can't open the name.
 
 Each moment is known, never waited for by the clock: the run has begun
 (its console handler is in place) once the model file is among its open
@@ -144,9 +146,14 @@ def streams_on_the_model(exe, work):
         with open(path, 'wb') as f:
             f.write(SMALL)
         with open(path, mode) as f:
-            status, _, _ = finish(start(exe, work, ['f.bin', 'SX=2'], **{stream: f}))
+            status, out, err = finish(start(exe, work, ['f.bin', 'SX=2'], **{stream: f}))
         check(f'{name}: status', status, 1)
         check(f'{name}: file', open(path, 'rb').read(), SMALL)
+        # said on the other stream, a pipe
+        if stream == 'stdout':
+            check(f'{name}: error', err, b"can't write standard output\r\n")
+        else:
+            check(f'{name}: output', out, b"\r\ncan't write standard error\r\n")
     for name, stream in [('>out.txt', 'stdout'), ('2>err.txt', 'stderr')]:
         with open(path, 'wb') as f:
             f.write(SMALL)
@@ -157,6 +164,50 @@ def streams_on_the_model(exe, work):
         if stream == 'stdout':
             check(f'{name}: output', open(os.path.join(work, 'other.txt'), 'rb').read(),
                   BANNER + b'\r\n2 Points found\r\n')
+
+
+def same_id_on_two_file_systems(exe, work):
+    """The model on one tmpfs, >out.txt on another, both files numbered
+    alike (two fresh tmpfs mounts number their files the same): Wine gives
+    the inherited handle no volume, and the ids alone would match. Another
+    file all the same: status 0, rescaled, the report in out.txt."""
+    if os.geteuid() != 0:
+        if os.environ.get('CI'):
+            failures.append('two tmpfs mounts need root, and CI is set: this case must run here')
+        else:
+            print('skip same_id_on_two_file_systems: not root')
+        return
+    mounts = [os.path.join(work, name) for name in ('fs-model', 'fs-out')]
+    mounted = []
+    try:
+        for m in mounts:
+            os.mkdir(m)
+            subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=1m', 'tmpfs', m], check=True)
+            mounted.append(m)
+        path = os.path.join(mounts[0], 'f.bin')
+        with open(path, 'wb') as f:
+            f.write(SMALL)
+        inode = os.stat(path).st_ino
+        out_path = None
+        for i in range(64):   # a fresh tmpfs numbers its first files alike
+            candidate = os.path.join(mounts[1], f'out{i}.txt')
+            open(candidate, 'wb').close()
+            if os.stat(candidate).st_ino == inode:
+                out_path = candidate
+                break
+        if out_path is None:
+            failures.append(f'no file on the second tmpfs has the model\'s inode number {inode}')
+            return
+        with open(out_path, 'wb') as f:
+            status, _, err = finish(start(exe, mounts[0], ['f.bin', 'SX=2'], stdout=f))
+        check('same id on another file system: status', status, 0)
+        check('same id on another file system: error', err, b'')
+        check('same id on another file system: file', open(path, 'rb').read(), SMALL_DOUBLED)
+        check('same id on another file system: output', open(out_path, 'rb').read(),
+              BANNER + b'\r\n2 Points found\r\n')
+    finally:
+        for m in reversed(mounted):
+            subprocess.run(['umount', m], check=False)
 
 
 def interrupt_while_waiting(exe, work):
@@ -222,7 +273,10 @@ def interrupt_after_first_write(exe, work):
 def name_changed_while_waiting(exe, work):
     path = os.path.join(work, 'f.bin')
     kept = os.path.join(work, 'f.old')
-    for removes in (False, True):
+    for how in ('replaced', 'removed', 'a directory'):
+        removes = how != 'replaced'
+        if os.path.isdir(path):
+            os.rmdir(path)
         for p in (path, kept):
             if os.path.exists(p):
                 os.unlink(p)
@@ -234,18 +288,20 @@ def name_changed_while_waiting(exe, work):
         os.link(path, kept)
         if removes:
             os.unlink(path)
+            if how == 'a directory':
+                os.mkdir(path)
         else:
             with open(path + '.new', 'wb') as f:
                 f.write(SMALL_DOUBLED)
             os.rename(path + '.new', path)
         holder.release()
         status, out, _ = finish(run)
-        what = 'name removed' if removes else 'name replaced'
+        what = 'name ' + how
         check(f'{what}: the old file', open(kept, 'rb').read(), SMALL)
         if removes:
             check(f'{what}: status', status, 1)
             check(f'{what}: output', out, b"\r\ncan't open file 'f.bin'\r\n")
-            check(f'{what}: nothing made under the name', os.path.exists(path), False)
+            check(f'{what}: nothing made under the name', os.path.isfile(path), False)
         else:
             check(f'{what}: status', status, 0)
             check(f'{what}: the new file', open(path, 'rb').read(), SMALL_QUADRUPLED)
@@ -265,8 +321,8 @@ def main():
     work = tempfile.mkdtemp(prefix='kaldofen-wine-')
     try:
         make_models(writer, work)
-        for case in (streams_on_the_model, interrupt_while_waiting, interrupt_after_first_write,
-                     name_changed_while_waiting):
+        for case in (streams_on_the_model, same_id_on_two_file_systems, interrupt_while_waiting,
+                     interrupt_after_first_write, name_changed_while_waiting):
             before = len(failures)
             case(exe, work)
             print(('ok   ' if len(failures) == before else 'FAIL ') + case.__name__)
