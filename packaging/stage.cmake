@@ -7,11 +7,11 @@
 #        changelog in /usr/share/doc/kaldofen, as Debian's policy asks, and
 #        the sample model in its examples/;
 #   TGZ  one flat folder: the programs, their manual pages, LICENSE,
-#        README, the sample cube.bin;
+#        README (README-linux.txt), the sample cube.bin;
 #   ZIP  one flat folder: KALDOFEN.EXE and KALDOFEN-PREVIEW.EXE, their
 #        manual pages as plain text (MANUAL.TXT and MANUAL-PREVIEW.TXT),
-#        LICENSE.TXT, README.TXT and the sample CUBE.BIN, the texts with CR LF line ends for
-#        Windows' editors; and the page, kaldofen-VERSION-web.html, where
+#        LICENSE.TXT, README.TXT (README-windows.txt) and the sample
+#        CUBE.BIN, the texts with CR LF line ends for Windows' editors; and the page, kaldofen-VERSION-web.html, where
 #        the build was given one (KALDOFEN_WEB_PAGE), byte for byte and
 #        under the name it has beside the packages, which SHA256SUMS gives.
 
@@ -137,7 +137,7 @@ elseif(CPACK_GENERATOR STREQUAL "TGZ")
   endforeach()
   file(REMOVE_RECURSE ${root}/${CPACK_KALDOFEN_BINDIR} ${root}/${mandir_top})
   put_text(${CPACK_KALDOFEN_SOURCE_DIR}/LICENSE ${root}/LICENSE LF)
-  put_readme(${data}/README.txt ${root}/README LF)
+  put_readme(${data}/README-linux.txt ${root}/README LF)
   put_sample(${root}/cube.bin)
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
   foreach(name ${programs})
@@ -146,7 +146,7 @@ elseif(CPACK_GENERATOR STREQUAL "ZIP")
   endforeach()
   file(REMOVE_RECURSE ${root}/${CPACK_KALDOFEN_BINDIR} ${root}/${mandir_top})
   put_text(${CPACK_KALDOFEN_SOURCE_DIR}/LICENSE ${root}/LICENSE.TXT CRLF)
-  put_readme(${data}/README.txt ${root}/README.TXT CRLF)
+  put_readme(${data}/README-windows.txt ${root}/README.TXT CRLF)
   put_sample(${root}/CUBE.BIN)
   if(CPACK_KALDOFEN_WEB_PAGE)
     if(NOT EXISTS ${CPACK_KALDOFEN_WEB_PAGE})

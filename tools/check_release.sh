@@ -16,7 +16,8 @@
 #    MinGW DLL), LICENSE.TXT, README.TXT, MANUAL.TXT and
 #    MANUAL-PREVIEW.TXT with CR LF line ends, the manuals plain ASCII (no
 #    overstrikes, no escape sequences), at most 80 columns wide and the
-#    pages of this version, CUBE.BIN the sample, and
+#    pages of this version, CUBE.BIN the sample, README.TXT's first
+#    session run under wine cmd as it shows (tests/wine_readme.py), and
 #    the page, the same bytes as dist/'s; the programs run under Wine;
 #  - the page, kaldofen-VERSION-web.html: self-contained, loading nothing
 #    (no http or https URL but an XML namespace's name, every src and href
@@ -446,6 +447,8 @@ check "zip: KALDOFEN.EXE's usage, report and rescale under Wine as on x86-64" sa
 preview_runs "$windows/preview-runs" wine "$preview_exe"
 check "zip: KALDOFEN-PREVIEW.EXE's version, word and drawing under Wine the bytes of x86-64's" \
     same_preview_runs "$windows/preview-runs"
+check "zip: README.TXT's first session, run under wine cmd, prints what it shows" \
+    python3 tests/wine_readme.py "$windows/$top/README.TXT" "$exe" "$preview_exe" "$windows/$top/CUBE.BIN" "$version"
 
 # --- the page ------------------------------------------------------------------
 
