@@ -40,6 +40,12 @@ PREVIEW = None
 
 PROMPT = '$ '
 
+# GNU parallel's remote runs go through this stand-in for ssh (it honours
+# PARALLEL_SSH), so that the examples that spread a batch over other
+# machines send, run, bring back and remove the files for real, each
+# "host" a folder in the scratch directory's home.
+SSH_STAND_IN = ROOT / 'tests' / 'ssh_stand_in.sh'
+
 # The escapes the page's examples may use, and what a reader copies for
 # each. Any other escape in an example is an error, not a guess.
 ROFF_ESCAPES = {'e': '\\', '-': '-', '(aq': "'", '(dq': '"', '&': ''}
@@ -120,7 +126,8 @@ def run_session(steps, scratch):
     for command, _ in steps:
         script.append("printf '%s'; (exit $status); %s\nstatus=$?" % (MARK, command))
     bindir = scratch / 'bin'
-    env = dict(os.environ, PATH='%s%s%s' % (bindir, os.pathsep, os.environ['PATH']), LC_ALL='C')
+    env = dict(os.environ, PATH='%s%s%s' % (bindir, os.pathsep, os.environ['PATH']), LC_ALL='C',
+               HOME=str(scratch / 'home'), PARALLEL_SSH=str(SSH_STAND_IN))
     done = subprocess.run(['sh', '-c', '\n'.join(script)], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
     printed = done.stdout.decode('utf-8', 'replace').split(MARK)
@@ -134,6 +141,7 @@ class Session(unittest.TestCase):
     def setUp(self):
         self.scratch = Path(tempfile.mkdtemp(prefix='kaldofen-doc-'))
         self.addCleanup(shutil.rmtree, self.scratch)
+        (self.scratch / 'home').mkdir()
         for folder in ('bin', 'build'):
             (self.scratch / folder).mkdir()
             (self.scratch / folder / 'kaldofen').symlink_to(Path(PROGRAM).resolve())
@@ -162,6 +170,17 @@ class Session(unittest.TestCase):
 
     def test_manual_examples(self):
         self.check(manual_sessions(), 'kaldofen.1')
+        # The batch spread over other machines: every file went to a host
+        # and came back (the local copies are rescaled: the session shows
+        # one), and no host keeps a copy.
+        log = (self.scratch / 'home' / 'ssh.log').read_text()
+        self.assertRegex(log, r'(?m)^host[12]: .*rsync --server (?!--sender).* \./\.$')
+        for name in ('c.bin', 'd.bin'):
+            with self.subTest(file=name):
+                self.assertRegex(log, r'(?m)^host[12]: .*rsync --server --sender .* \./%s$' % re.escape(name))
+                self.assertRegex(log, r'(?m)^host[12]: .*rm -f \./%s\b' % re.escape(name))
+        left = [str(f.relative_to(self.scratch)) for f in (self.scratch / 'home' / 'hosts').rglob('*') if f.is_file()]
+        self.assertEqual(left, [])
 
     def test_preview_manual_examples(self):
         self.check(manual_sessions(page=PREVIEW_MANUAL), 'kaldofen-preview.1')

@@ -138,8 +138,6 @@ def main():
     faults = check_reading() + run(*sys.argv[1:])
     for fault in faults:
         print(fault, file=sys.stderr)
-    if not faults:
-        print('README.TXT: every command printed what it shows')
     return 1 if faults else 0
 
 
