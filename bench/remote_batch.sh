@@ -23,7 +23,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '5,21s/^# \{0,1\}//p' "$0"
+    sed -n '5,22s/^# \{0,1\}//p' "$0"
 }
 case ${1:-} in
     -h | --help) usage; exit 0 ;;
