@@ -34,6 +34,10 @@ set(CPACK_PACKAGE_CONTACT "The kaldofen authors <kaldofen@example.org>"
   CACHE STRING "Maintainer of the packages, 'Name <address>'")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rescale the 3D object in a binary model file, in place")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${kaldofen_packaging}/description.txt)
+# The Debian package's Description read here as it is: cpack's own reading
+# of the file above escapes it as XML, and an apostrophe would reach
+# `dpkg -s` as &apos;.
+file(READ ${CPACK_PACKAGE_DESCRIPTION_FILE} CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -4,13 +4,14 @@
 # and their manual pages there and before the package is written from it.
 # Makes each kind of package what its users expect:
 #   DEB  /usr/bin, the manual pages gzipped, the copyright and the
-#        changelog in /usr/share/doc/kaldofen, as Debian's policy asks;
+#        changelog in /usr/share/doc/kaldofen, as Debian's policy asks, and
+#        the sample model in its examples/;
 #   TGZ  one flat folder: the programs, their manual pages, LICENSE,
-#        README;
+#        README (README-linux.txt), the sample cube.bin;
 #   ZIP  one flat folder: KALDOFEN.EXE and KALDOFEN-PREVIEW.EXE, their
 #        manual pages as plain text (MANUAL.TXT and MANUAL-PREVIEW.TXT),
-#        LICENSE.TXT and README.TXT, the texts with CR LF line ends for
-#        Windows' editors; and the page, kaldofen-VERSION-web.html, where
+#        LICENSE.TXT, README.TXT (README-windows.txt) and the sample
+#        CUBE.BIN, the texts with CR LF line ends for Windows' editors; and the page, kaldofen-VERSION-web.html, where
 #        the build was given one (KALDOFEN_WEB_PAGE), byte for byte and
 #        under the name it has beside the packages, which SHA256SUMS gives.
 
@@ -36,6 +37,15 @@ endfunction()
 
 function(put_text from to line_end)
   file(READ ${from} content)
+  write_text(${to} "${content}" ${line_end})
+endfunction()
+
+# A read-me names the files beside it as they are, the version in them
+# (@VERSION@ in the text) included.
+function(put_readme from to line_end)
+  file(READ ${from} content)
+  set(VERSION ${CPACK_PACKAGE_VERSION})
+  string(CONFIGURE "${content}" content @ONLY)
   write_text(${to} "${content}" ${line_end})
 endfunction()
 
@@ -67,6 +77,15 @@ function(strip_notes file)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${CPACK_KALDOFEN_STRIP} on ${file} failed: ${status}")
   endif()
+endfunction()
+
+# The sample model, examples/cube.bin, the one every package carries to
+# try the programs on, byte for byte.
+function(put_sample to)
+  get_filename_component(folder ${to} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  file(COPY_FILE ${CPACK_KALDOFEN_SOURCE_DIR}/examples/cube.bin ${to})
+  file(CHMOD ${to} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()
 
 function(require file)
@@ -109,6 +128,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   # A native package's changelog is changelog.gz (no changelog.Debian.gz).
   put_text(${data}/changelog ${doc}/changelog LF)
   gzip_file(${doc}/changelog)
+  put_sample(${doc}/examples/cube.bin)
 elseif(CPACK_GENERATOR STREQUAL "TGZ")
   foreach(name ${programs})
     strip_notes(${bindir}/${name})
@@ -117,7 +137,8 @@ elseif(CPACK_GENERATOR STREQUAL "TGZ")
   endforeach()
   file(REMOVE_RECURSE ${root}/${CPACK_KALDOFEN_BINDIR} ${root}/${mandir_top})
   put_text(${CPACK_KALDOFEN_SOURCE_DIR}/LICENSE ${root}/LICENSE LF)
-  put_text(${data}/README.txt ${root}/README LF)
+  put_readme(${data}/README-linux.txt ${root}/README LF)
+  put_sample(${root}/cube.bin)
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
   foreach(name ${programs})
     file(RENAME ${bindir}/${name}${CPACK_KALDOFEN_EXECUTABLE_SUFFIX} ${root}/${zip_name_${name}})
@@ -125,7 +146,8 @@ elseif(CPACK_GENERATOR STREQUAL "ZIP")
   endforeach()
   file(REMOVE_RECURSE ${root}/${CPACK_KALDOFEN_BINDIR} ${root}/${mandir_top})
   put_text(${CPACK_KALDOFEN_SOURCE_DIR}/LICENSE ${root}/LICENSE.TXT CRLF)
-  put_text(${data}/README.txt ${root}/README.TXT CRLF)
+  put_readme(${data}/README-windows.txt ${root}/README.TXT CRLF)
+  put_sample(${root}/CUBE.BIN)
   if(CPACK_KALDOFEN_WEB_PAGE)
     if(NOT EXISTS ${CPACK_KALDOFEN_WEB_PAGE})
       message(FATAL_ERROR "the page for the zip, ${CPACK_KALDOFEN_WEB_PAGE}, is not there (KALDOFEN_WEB_PAGE)")

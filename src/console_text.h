@@ -97,7 +97,8 @@ inline constexpr char help[] =
     "                     same scale and with the origin at the same place\n"
     "  --ply              write the points as a PLY point cloud, ASCII\n"
     "  --binary           with --ply: binary little-endian, the file's bits\n"
-    "  --fit W            print the SA= word that makes the extent on the axis W\n"
+    "  --fit W            print the SA= word that makes the extent W on the axis\n"
+    "                     of --axis, keeping the proportions\n"
     "  --axis AXIS        with --fit: x, y, z or largest (the default)\n"
     "  -h, --help         print this help\n"
     "  --version          print the version\n";

@@ -36,6 +36,18 @@ void exec_unprivileged_if_asked(char** argv, bool emulated)
     static char path[32];
     if (std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd) >= static_cast<int>(sizeof path))
         _exit(126);
+    // The emulator too, where a path names it (the WASI build's script in
+    // the build tree), for the same reason: the tree may lie in a folder
+    // that only its owner may enter.
+    static char emulator[32];
+    if (emulated && std::strchr(argv[0], '/') != nullptr) {
+        int emulator_fd = open(argv[0], O_RDONLY);
+        if (emulator_fd < 0 ||
+            std::snprintf(emulator, sizeof emulator, "/proc/self/fd/%d", emulator_fd) >=
+                static_cast<int>(sizeof emulator))
+            _exit(126);
+        argv[0] = emulator;
+    }
     const gid_t nogroup = 65534;
     const uid_t nobody = 65534;
     // Groups first: once the user is nobody, nothing else may be changed.

@@ -19,8 +19,8 @@ struct UnprivilegedRuns {
 // In the fixture's child, after its streams are set up, with the words it
 // would start (argv, the emulator's first if `emulated`): returns at once
 // unless an UnprivilegedRuns lives and the process is root. Then it opens
-// the program, drops to nobody and starts it through that descriptor
-// (/proc/self/fd/N), so that no directory above the build tree has to be
-// open to nobody; it never returns (status 126 if the drop fails, 127 if
+// the program (and an emulator that a path names), drops to nobody and
+// starts it through that descriptor (/proc/self/fd/N), so that no
+// directory above the build tree has to be open to nobody; it never returns (status 126 if the drop fails, 127 if
 // the start does).
 void exec_unprivileged_if_asked(char** argv, bool emulated);

@@ -4,16 +4,20 @@
 #
 #  - the Debian package: lintian reports no error and no warning; it holds
 #    /usr/bin/kaldofen and /usr/bin/kaldofen-preview, their gzipped manual
-#    pages, the copyright and the changelog, and carries the version of
-#    project() in CMakeLists.txt; unpacked into a scratch root (dpkg -x),
-#    its programs run here;
+#    pages, the copyright, the changelog and the sample model; its
+#    Description is packaging/description.txt's text and it carries the
+#    version of project() in CMakeLists.txt; unpacked into a scratch root
+#    (dpkg -x), its programs run here;
 #  - each Linux tarball: the two programs (static, stripped, for the
-#    machine its name says), their manual pages, LICENSE and README; its
-#    programs run here, directly or under qemu-ARCH-static;
+#    machine its name says), their manual pages, LICENSE, README and the
+#    sample, cube.bin; its programs run here, directly or under
+#    qemu-ARCH-static;
 #  - the Windows zip: KALDOFEN.EXE and KALDOFEN-PREVIEW.EXE (stripped, no
 #    MinGW DLL), LICENSE.TXT, README.TXT, MANUAL.TXT and
 #    MANUAL-PREVIEW.TXT with CR LF line ends, the manuals plain ASCII (no
-#    overstrikes, no escape sequences) and the pages of this version, and
+#    overstrikes, no escape sequences), at most 80 columns wide and the
+#    pages of this version, CUBE.BIN the sample, README.TXT's first
+#    session run under wine cmd as it shows (tests/wine_readme.py), and
 #    the page, the same bytes as dist/'s; the programs run under Wine;
 #  - the page, kaldofen-VERSION-web.html: self-contained, loading nothing
 #    (no http or https URL but an XML namespace's name, every src and href
@@ -291,9 +295,10 @@ emulator_of() {
 for arch in "${arches[@]}"; do
     top=kaldofen-$version-linux-$arch
     [ "$arch" = x86_64 ] || unpack_tarball "$arch"
-    check "$arch tarball: programs, manual pages, LICENSE, README in $top/" \
+    check "$arch tarball: programs, manual pages, LICENSE, README, the sample in $top/" \
         holds "$work/$arch/listing" "$top/kaldofen" "$top/kaldofen.1" "$top/kaldofen-preview" \
-        "$top/kaldofen-preview.1" "$top/LICENSE" "$top/README"
+        "$top/kaldofen-preview.1" "$top/LICENSE" "$top/README" "$top/cube.bin"
+    check "$arch tarball: cube.bin the bytes of examples/cube.bin" cmp "$root/examples/cube.bin" "$work/$arch/$top/cube.bin"
     for program in kaldofen kaldofen-preview; do
         check "$arch tarball: $program static and stripped, for $(machine_of "$arch")" \
             elf_static_stripped "$work/$arch/$top/$program" "$(machine_of "$arch")"
@@ -322,10 +327,11 @@ lintian_clean() { [ "$lintian_status" = 0 ] && ! grep -q '^[EW]: ' "$lintian_out
 check "deb: lintian reports no error and no warning" lintian_clean
 
 dpkg-deb -c "$dist/$deb" | awk '{ print $6 }' | sort >"$work/deb-listing"
-check "deb: /usr/bin/kaldofen, kaldofen-preview, their pages gzipped, copyright, changelog" \
+check "deb: /usr/bin/kaldofen, kaldofen-preview, their pages gzipped, copyright, changelog, the sample" \
     holds "$work/deb-listing" ./usr/bin/kaldofen ./usr/bin/kaldofen-preview \
     ./usr/share/man/man1/kaldofen.1.gz ./usr/share/man/man1/kaldofen-preview.1.gz \
-    ./usr/share/doc/kaldofen/copyright ./usr/share/doc/kaldofen/changelog.gz
+    ./usr/share/doc/kaldofen/copyright ./usr/share/doc/kaldofen/changelog.gz \
+    ./usr/share/doc/kaldofen/examples/cube.bin
 
 dpkg-deb --fsys-tarfile "$dist/$deb" | tar -tv --numeric-owner >"$work/deb-members"
 check "deb: data members in name order, owned by 0/0" tar_as_released "$work/deb-members"
@@ -336,6 +342,13 @@ deb_fields() {
         [ "$(field Section)" = graphics ] && [ -n "$(field Depends)" ] && [ -n "$(field Maintainer)" ]
 }
 check "deb: package kaldofen, version $version, section graphics, Depends, Maintainer" deb_fields
+# The long description as packaging/description.txt has it, character for
+# character: nothing escaped on the way (an apostrophe once came out as
+# &apos;).
+deb_description() {
+    diff <(field Description | tail -n +2) <(sed 's/^/ /' packaging/description.txt) >&2
+}
+check "deb: Description the text of packaging/description.txt" deb_description
 
 deb_root=$work/deb-root
 dpkg-deb -x "$dist/$deb" "$deb_root"
@@ -354,6 +367,8 @@ deb_documents_version() {
 }
 check "deb: copyright is machine-readable (DEP-5), MIT (Expat)" deb_copyright
 check "deb: manual pages and changelog are of version $version" deb_documents_version
+check "deb: examples/cube.bin the bytes of the source's" \
+    cmp "$root/examples/cube.bin" "$deb_root/usr/share/doc/kaldofen/examples/cube.bin"
 sample_runs "$work/deb-runs" "$deb_root/usr/bin/kaldofen"
 check "deb: the installed program's usage, report and rescale as the x86-64 tarball's" \
     same_runs "$work/deb-runs"
@@ -368,9 +383,10 @@ windows=$work/windows
 mkdir -p "$windows"
 unzip -q "$dist/$zip" -d "$windows"
 unzip -Z1 "$dist/$zip" | sort >"$windows/listing"
-check "zip: KALDOFEN.EXE, KALDOFEN-PREVIEW.EXE, LICENSE.TXT, README.TXT, MANUAL.TXT, MANUAL-PREVIEW.TXT, $page in $top/" \
+check "zip: KALDOFEN.EXE, KALDOFEN-PREVIEW.EXE, LICENSE.TXT, README.TXT, MANUAL.TXT, MANUAL-PREVIEW.TXT, CUBE.BIN, $page in $top/" \
     holds "$windows/listing" "$top/KALDOFEN.EXE" "$top/KALDOFEN-PREVIEW.EXE" "$top/LICENSE.TXT" \
-    "$top/README.TXT" "$top/MANUAL.TXT" "$top/MANUAL-PREVIEW.TXT" "$top/$page"
+    "$top/README.TXT" "$top/MANUAL.TXT" "$top/MANUAL-PREVIEW.TXT" "$top/CUBE.BIN" "$top/$page"
+check "zip: CUBE.BIN the bytes of examples/cube.bin" cmp "$root/examples/cube.bin" "$windows/$top/CUBE.BIN"
 check "zip: $page the same bytes as dist/$page" cmp "$dist/$page" "$windows/$top/$page"
 zip_texts() {
     local text
@@ -390,6 +406,11 @@ zip_manual() {
         echo "  $1 holds more than printable ASCII and spaces (above)" >&2
         return 1
     fi
+    # Read in Notepad or by type and more in an 80-column console.
+    if awk 'length > 80 { print "  line " NR ", " length " columns: " substr($0, 1, 60) "..."; wide = 1 }
+            END { exit !wide }' "$text" >&2; then
+        return 1
+    fi
     head -n 1 "$text" | grep -q "^$page(1) .* $page(1)\$" &&
         grep -q "^kaldofen $version .* $page(1)\$" "$text" && grep -qx 'SYNOPSIS' "$text"
 }
@@ -403,9 +424,9 @@ windows_program() {
         objdump -t "$1" | grep -qxF 'no symbols'
 }
 check "zip: LICENSE.TXT, README.TXT, MANUAL.TXT and MANUAL-PREVIEW.TXT have CR LF line ends" zip_texts
-check "zip: MANUAL.TXT is kaldofen's manual page of version $version in plain ASCII, no overstrikes" \
+check "zip: MANUAL.TXT is kaldofen's manual page of version $version in plain ASCII, no overstrikes, 80 columns" \
     zip_manual MANUAL.TXT KALDOFEN
-check "zip: MANUAL-PREVIEW.TXT is kaldofen-preview's manual page of version $version in plain ASCII, no overstrikes" \
+check "zip: MANUAL-PREVIEW.TXT is kaldofen-preview's manual page of version $version in plain ASCII, no overstrikes, 80 columns" \
     zip_manual MANUAL-PREVIEW.TXT KALDOFEN-PREVIEW
 exe=$windows/$top/KALDOFEN.EXE
 preview_exe=$windows/$top/KALDOFEN-PREVIEW.EXE
@@ -426,6 +447,8 @@ check "zip: KALDOFEN.EXE's usage, report and rescale under Wine as on x86-64" sa
 preview_runs "$windows/preview-runs" wine "$preview_exe"
 check "zip: KALDOFEN-PREVIEW.EXE's version, word and drawing under Wine the bytes of x86-64's" \
     same_preview_runs "$windows/preview-runs"
+check "zip: README.TXT's first session, run under wine cmd, prints what it shows" \
+    python3 tests/wine_readme.py "$windows/$top/README.TXT" "$exe" "$preview_exe" "$windows/$top/CUBE.BIN" "$version"
 
 # --- the page ------------------------------------------------------------------
 
