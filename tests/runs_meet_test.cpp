@@ -411,18 +411,16 @@ TEST_P(HeldOnceWriting, RunCompletesAndTheFileIsWhollyRescaled)
 
 // The signal numbers a user-mode emulator (qemu, which runs the cross
 // builds' tests) cannot carry through to the emulated child, each with
-// the reason; natively every number is sent.
+// the reason, the same on every emulated target here (aarch64, s390x,
+// riscv64, powerpc64le); natively, i686 included, every number is sent.
 struct Unsendable {
     int sig;
     const char* why;
 };
 
 const std::vector<Unsendable> unsendable_under_emulation{
-    {SIGILL, "a fault signal sent while held can end the emulated child: qemu delivers it as a fault"},
-    {SIGTRAP, "the same"},
-    {SIGBUS, "the same"},
+    {SIGILL, "sent while held, qemu takes it for a fault of its own and ends the child with SIGSEGV"},
     {SIGFPE, "the same"},
-    {SIGSEGV, "the same"},
 #ifdef SIGRTMAX
     {SIGRTMAX - 1, "qemu keeps the highest host signals for itself: kill(2) fails with EINVAL"},
     {SIGRTMAX, "the same"},
