@@ -28,7 +28,10 @@ def busy():
 
 
 def one_run(exe, model):
-    run = subprocess.run(['wine', exe, model], stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    try:
+        run = subprocess.run(['wine', exe, model], stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        return None, b'', b''
     return run.returncode, run.stdout, run.stderr
 
 
@@ -48,11 +51,14 @@ def main():
     loops = [multiprocessing.Process(target=busy, daemon=True) for _ in range(args.busy)]
     for p in loops:
         p.start()
-    counts = {'as expected': 0, 'other output': 0, 'quiet end': 0}
+    counts = {'as expected': 0, 'other output': 0, 'quiet end': 0, 'hung': 0}
     try:
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             for status, out, err in pool.map(lambda _: one_run(exe, model), range(args.runs)):
-                if status == 0 and out == want and not err:
+                if status is None:
+                    counts['hung'] += 1
+                    print('a run took more than 120 s and was left')
+                elif status == 0 and out == want and not err:
                     counts['as expected'] += 1
                 elif status != 0 and not out and not err:
                     counts['quiet end'] += 1
