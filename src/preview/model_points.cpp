@@ -6,14 +6,13 @@
 
 #include "console_text.h"
 #include "decimal.h"
-#include "files.h"
 #include "float_bits.h"
 #include "fp_check.h"
 #include "model_file/bounds_scan.h"
+#include "model_file/header.h"
 #include "model_file/layout.h"
 #include "platform.h"
 #include "printed.h"
-#include "run_state.h"
 
 namespace {
 
@@ -34,28 +33,26 @@ std::uint32_t load_word(const unsigned char* p)
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// The bounds by kaldofen's own scan over the records, given as the
-// host-order words of each: the scan keeps its results in the run record,
-// which the preview borrows for the length of the call. A NaN in a file of
-// two or more points would end the process there ("Domain"), so such a file
-// is told apart beforehand and not scanned.
-void scan_bounds(std::vector<std::uint32_t>& words, ModelPoints* m)
+bool read_at_start(void* stream, unsigned char* bytes)
 {
-    for (std::size_t i = 0; m->pointcount > 1 && i < m->coordinates.size(); ++i)
-        if (fp_is_nan(m->coordinates[i])) {
-            m->nan_scanned = true;
-            return;
-        }
-    RunState saved = RS;
-    RS.pointcount = m->pointcount;
-    scan_point_records(words.data());
-    const float* lo[3] = {&RS.Xmin, &RS.Ymin, &RS.Zmin};
-    const float* hi[3] = {&RS.Xmax, &RS.Ymax, &RS.Zmax};
-    for (int a = 0; a < 3; ++a) {
-        m->lo[a] = fp_bits(*lo[a]);
-        m->hi[a] = fp_bits(*hi[a]);
+    std::FILE* fh = static_cast<std::FILE*>(stream);
+    return seek_file(fh, 0, SEEK_SET) && std::fread(bytes, 1, header_size, fh) == header_size;
+}
+
+// The bounds by kaldofen's own scan over the records, given as the
+// host-order words of each, as one chunk. What a NaN means for a picture
+// is the preview's to say: it draws no bounds.
+void scan_bounds(const std::vector<std::uint32_t>& words, ModelPoints* m)
+{
+    BoundsScan scan(m->pointcount);
+    if (m->pointcount > 0)
+        scan.take(words.data(), m->pointcount);
+    const ScanFindings found = scan.finish();
+    m->nan_scanned = found.nan_met;
+    for (int a = 0; a < coordinate_words; ++a) {
+        m->lo[a] = found.nan_met ? 0 : found.lo[a];
+        m->hi[a] = found.nan_met ? 0 : found.hi[a];
     }
-    RS = saved;
 }
 
 } // namespace
@@ -70,29 +67,14 @@ bool read_model_points(const char* name, ModelPoints* out, std::string* refusal)
         return false;
     }
     std::int64_t length = seek_file(fh.get(), 0, SEEK_END) ? file_position(fh.get()) : -1;
-    if (length < 0) {
-        *refusal = message(text::cant_read, name);
+    Header header{};
+    HeaderCheck check = check_header(length, read_at_start, fh.get(), &header);
+    if (check != HeaderCheck::fine) {
+        *refusal = message(header_refusal(check), name, header.polycount, header.pointcount);
         return false;
     }
-    if (length < header_size) {
-        *refusal = message(text::no_header, name);
-        return false;
-    }
-    unsigned char header[header_size];
-    if (!seek_file(fh.get(), 0, SEEK_SET) || std::fread(header, 1, sizeof header, fh.get()) != sizeof header) {
-        *refusal = message(text::cant_read, name);
-        return false;
-    }
-    m.polycount = header_count(header + polycount_offset);
-    m.pointcount = header_count(header + pointcount_offset);
-    if (m.polycount < 0 || m.pointcount < 0) {
-        *refusal = message(text::negative_count, name);
-        return false;
-    }
-    if (length < end_of_points(m.polycount, m.pointcount)) {
-        *refusal = message(text::too_short, name, m.polycount, m.pointcount);
-        return false;
-    }
+    m.polycount = header.polycount;
+    m.pointcount = header.pointcount;
     const std::int64_t start = point_position(m.polycount, 0);
     const std::size_t bytes = static_cast<std::size_t>(m.pointcount) * point_record_size;
     std::vector<unsigned char> block(bytes);
