@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "model_points.h"
 
+#include <cassert>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "console_text.h"
-#include "decimal.h"
+#include "extended.h"
 #include "float_bits.h"
 #include "fp_check.h"
+#include "model_file/bounds_report.h"
 #include "model_file/bounds_scan.h"
 #include "model_file/header.h"
 #include "model_file/layout.h"
@@ -76,20 +79,25 @@ bool read_model_points(const char* name, ModelPoints* out, std::string* refusal)
     m.polycount = header.polycount;
     m.pointcount = header.pointcount;
     const std::int64_t start = point_position(m.polycount, 0);
-    const std::size_t bytes = static_cast<std::size_t>(m.pointcount) * point_record_size;
-    std::vector<unsigned char> block(bytes);
-    if (bytes > 0 && (!seek_file(fh.get(), start, SEEK_SET) || std::fread(block.data(), 1, bytes, fh.get()) != bytes)) {
+    const std::size_t records = static_cast<std::size_t>(m.pointcount);
+    // The point block read as it lies, then each word put into host order
+    // in its place.
+    std::vector<std::uint32_t> words(records * words_per_record);
+    const std::size_t bytes = words.size() * sizeof(std::uint32_t);
+    static_assert(sizeof(std::uint32_t) * words_per_record == point_record_size, "a record is its words");
+    if (bytes > 0 && (!seek_file(fh.get(), start, SEEK_SET) || std::fread(words.data(), 1, bytes, fh.get()) != bytes)) {
         *refusal = message(text::cant_read, name);
         return false;
     }
-    const std::size_t words_per_point = words_per_record, axes = coordinate_words;
-    std::vector<std::uint32_t> words(static_cast<std::size_t>(m.pointcount) * words_per_point);
-    m.coordinates.resize(static_cast<std::size_t>(m.pointcount) * axes);
-    for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = load_word(&block[i * 4]);
-    for (std::size_t p = 0; p < static_cast<std::size_t>(m.pointcount); ++p)
-        for (std::size_t a = 0; a < axes; ++a)
-            m.coordinates[p * axes + a] = words[p * words_per_point + a];
+    for (std::uint32_t& w : words) {
+        unsigned char b[4];
+        std::memcpy(b, &w, sizeof b);
+        w = load_word(b);
+    }
+    m.coordinates.resize(records * coordinate_words);
+    for (std::size_t p = 0; p < records; ++p)
+        for (std::size_t a = 0; a < coordinate_words; ++a)
+            m.coordinates[p * coordinate_words + a] = words[p * words_per_record + a];
     scan_bounds(words, &m);
     *out = std::move(m);
     return true;
@@ -97,12 +105,30 @@ bool read_model_points(const char* name, ModelPoints* out, std::string* refusal)
 
 std::string bound_text(std::uint32_t bits)
 {
-    const bool negative = (bits & fp_sign_bit) != 0;
+    char padded[bound_text_size];
+    format_bound(padded, sizeof padded, bits);
+    const char* start = padded;
+    while (*start == ' ')
+        ++start;
+    return start;
+}
+
+std::string coordinate_text(std::uint32_t bits)
+{
+    if (fp_is_nan(bits))
+        return preview_text::not_a_number;
     if ((bits & fp_magnitude_mask) == fp_infinity_bits)
-        return negative ? "-INF" : "+INF";
-    if ((bits & fp_magnitude_mask) > fp_infinity_bits)
-        return negative ? "-NAN" : "+NAN";
-    return fixed_text(dyadic_of_single(bits), 10);
+        return (bits & fp_sign_bit) != 0 ? preview_text::minus_infinity : preview_text::infinity;
+    return printed(preview_text::number, static_cast<double>(fp_from_bits(bits)));
+}
+
+std::string extent_text(const ModelPoints& m, int a)
+{
+    assert(finite_bits(m.lo[a]) && finite_bits(m.hi[a]));
+    const std::uint64_t bits = extended_to_double_bits(extended_difference(extended_from_bits(m.hi[a]), extended_from_bits(m.lo[a])));
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return printed(preview_text::number, v);
 }
 
 std::string report_line(const ModelPoints& m, int a)
