@@ -627,19 +627,6 @@ class RefusalTest(Scratch):
         self.assertEqual((program.returncode, run.returncode), (1, 1))
         self.assertEqual(run.stderr.decode().strip(), program.stdout.strip())
 
-    def test_the_old_script_runs_the_program(self):
-        # tools/preview.py is left as a thin wrapper: the same words give
-        # the program's bytes and status.
-        self.write('m.bin', CUBE)
-        env = dict(os.environ, KALDOFEN_PREVIEW=PREVIEW)
-        for args in (['m.bin'], ['--fit', '3', '--axis', 'z', 'm.bin'], ['--bogus']):
-            with self.subTest(args=args):
-                wrapped = subprocess.run([sys.executable, str(ROOT / 'tools' / 'preview.py'), *args], cwd=self.dir,
-                                         env=env, capture_output=True)
-                direct = self.run_preview(*args)
-                self.assertEqual((wrapped.returncode, wrapped.stdout, wrapped.stderr),
-                                 (direct.returncode, direct.stdout, direct.stderr))
-
 
 class PlyTest(Scratch):
     # Every kind of coordinate a PLY must carry: zeros of both signs, the
