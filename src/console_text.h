@@ -154,6 +154,14 @@ inline constexpr const char* roles[3] = {"model", "before", "after"};
 inline constexpr char legend_origin[] = "origin";
 inline constexpr char elision[] = "\xe2\x80\xa6";   // U+2026, in a name too long for its column
 
+// Numbers: a coordinate, an extent or a factor by the C library's "%.9g",
+// the digits that take a float back to itself; an infinity and a NaN of
+// either sign alike on every target.
+inline constexpr char number[] = "%.9g";
+inline constexpr char infinity[] = "inf";
+inline constexpr char minus_infinity[] = "-inf";
+inline constexpr char not_a_number[] = "nan";
+
 // The PLY header; the first line names the format.
 inline constexpr char ply_header[] =
     "ply\n"

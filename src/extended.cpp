@@ -1,162 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Exact integer arithmetic for the extended-precision steps. Every result
-// is formed as an integer m and a power of two, m × 2^e, with enough bits
-// (at least 65, and a sticky flag for whatever lies below) that rounding it
-// once to a 64-bit significand is exact. Only 32-bit limbs and 64-bit
-// products are used, so the same code serves targets without a 128-bit
-// integer (i686).
+// is formed as an integer m and a power of two, m × 2^e (wide.h), with
+// enough bits (at least 65, and a sticky flag for whatever lies below)
+// that rounding it once to a 64-bit significand is exact.
 
 #include "extended.h"
 
 #include <cassert>
 
 #include "float_bits.h"
+#include "wide.h"
 
 namespace {
-
-// A non-negative integer of up to N 32-bit limbs, least significant first.
-template <int N> struct Wide {
-    std::uint32_t limb[N] = {};
-};
-
-template <int N> Wide<N> wide_from(std::uint64_t v)
-{
-    Wide<N> w;
-    w.limb[0] = static_cast<std::uint32_t>(v);
-    w.limb[1] = static_cast<std::uint32_t>(v >> 32);
-    return w;
-}
-
-template <int N> bool is_zero(const Wide<N>& w)
-{
-    for (std::uint32_t l : w.limb)
-        if (l != 0)
-            return false;
-    return true;
-}
-
-template <int N> long bit_length(const Wide<N>& w)
-{
-    for (int i = N - 1; i >= 0; --i) {
-        if (w.limb[i] == 0)
-            continue;
-        long n = 32L * i;
-        for (std::uint32_t top = w.limb[i]; top != 0; top >>= 1)
-            ++n;
-        return n;
-    }
-    return 0;
-}
-
-template <int N> bool bit(const Wide<N>& w, long i)
-{
-    return i >= 0 && (w.limb[i / 32] >> (i % 32) & 1u) != 0;
-}
-
-// Whether any bit below position i is set.
-template <int N> bool any_below(const Wide<N>& w, long i)
-{
-    long whole = i / 32;
-    for (long j = 0; j < whole; ++j)
-        if (w.limb[j] != 0)
-            return true;
-    int rest = static_cast<int>(i % 32);
-    return rest != 0 && (w.limb[whole] & ((1u << rest) - 1)) != 0;
-}
-
-// The 64 bits from position p up.
-template <int N> std::uint64_t bits_from(const Wide<N>& w, long p)
-{
-    std::uint64_t v = 0;
-    for (int j = 63; j >= 0; --j)
-        v = v << 1 | (bit(w, p + j) ? 1u : 0u);
-    return v;
-}
-
-// w × m, over the first `used` limbs (those above are zero); returns how
-// many limbs are in use afterwards.
-template <int N> int multiply_small(Wide<N>& w, std::uint32_t m, int used)
-{
-    std::uint64_t carry = 0;
-    for (int i = 0; i < used; ++i) {
-        std::uint64_t t = static_cast<std::uint64_t>(w.limb[i]) * m + carry;
-        w.limb[i] = static_cast<std::uint32_t>(t);
-        carry = t >> 32;
-    }
-    if (carry != 0 && used < N)
-        w.limb[used++] = static_cast<std::uint32_t>(carry);
-    return used;
-}
-
-// w × 2^n; the caller keeps the result inside N limbs.
-template <int N> Wide<N> shifted_left(const Wide<N>& w, long n)
-{
-    Wide<N> r;
-    long limbs = n / 32;
-    int bits = static_cast<int>(n % 32);
-    for (long i = N - 1; i >= limbs; --i) {
-        std::uint32_t v = w.limb[i - limbs] << bits;
-        if (bits != 0 && i - limbs - 1 >= 0)
-            v |= w.limb[i - limbs - 1] >> (32 - bits);
-        r.limb[i] = v;
-    }
-    return r;
-}
-
-template <int N> int compare(const Wide<N>& a, const Wide<N>& b)
-{
-    for (int i = N - 1; i >= 0; --i)
-        if (a.limb[i] != b.limb[i])
-            return a.limb[i] < b.limb[i] ? -1 : 1;
-    return 0;
-}
-
-template <int N> Wide<N> sum(const Wide<N>& a, const Wide<N>& b)
-{
-    Wide<N> r;
-    std::uint64_t carry = 0;
-    for (int i = 0; i < N; ++i) {
-        std::uint64_t t = static_cast<std::uint64_t>(a.limb[i]) + b.limb[i] + carry;
-        r.limb[i] = static_cast<std::uint32_t>(t);
-        carry = t >> 32;
-    }
-    return r;
-}
-
-// a − b for a >= b.
-template <int N> Wide<N> difference(const Wide<N>& a, const Wide<N>& b)
-{
-    Wide<N> r;
-    std::uint32_t borrow = 0;
-    for (int i = 0; i < N; ++i) {
-        std::uint64_t t = static_cast<std::uint64_t>(a.limb[i]) - b.limb[i] - borrow;
-        r.limb[i] = static_cast<std::uint32_t>(t);
-        borrow = (t >> 32) != 0 ? 1u : 0u;
-    }
-    return r;
-}
-
-// w / 2, rounded down.
-template <int N> void halve(Wide<N>& w)
-{
-    for (int i = 0; i < N; ++i)
-        w.limb[i] = w.limb[i] >> 1 | (i + 1 < N ? w.limb[i + 1] << 31 : 0u);
-}
-
-// floor(num / den) for a quotient known to be below 2^qbits; returns
-// whether a remainder is left.
-template <int N> bool divide(Wide<N> num, const Wide<N>& den, int qbits, Wide<N>* q)
-{
-    *q = Wide<N>{};
-    Wide<N> t = shifted_left(den, qbits - 1);   // den × 2^i, i from qbits - 1 down
-    for (int i = qbits - 1; i >= 0; --i, halve(t)) {
-        if (compare(num, t) >= 0) {
-            num = difference(num, t);
-            q->limb[i / 32] |= 1u << (i % 32);
-        }
-    }
-    return !is_zero(num);
-}
 
 // m × 2^e2, plus something below its last bit when sticky, rounded once to
 // a 64-bit significand, to nearest with ties to even. m is not zero; when
@@ -388,4 +243,24 @@ std::uint32_t extended_to_single_truncating(const Extended& v)
         return sign;
     bool overflow;
     return sign | nearest_single(v.significand, v.exponent, &overflow);
+}
+
+std::uint64_t extended_to_double_bits(const Extended& v)
+{
+    assert(well_formed(v) && (v.kind == Extended::zero || v.kind == Extended::finite));
+    const std::uint64_t sign = v.negative ? std::uint64_t{1} << 63 : 0;
+    if (v.kind == Extended::zero)
+        return sign;
+    // 53 of the 64 bits kept, the 11 below rounded off.
+    std::uint64_t q = v.significand >> 11, rest = v.significand & 0x7ffu;
+    int exponent = v.exponent;
+    if (rest > 0x400u || (rest == 0x400u && (q & 1u) != 0))
+        ++q;
+    if (q == std::uint64_t{1} << 53) {
+        q >>= 1;
+        ++exponent;
+    }
+    assert(exponent >= -1022 && exponent <= 1023 && "a normal double");
+    const std::uint64_t biased = static_cast<std::uint64_t>(exponent + 1023);
+    return sign | biased << 52 | (q & ((std::uint64_t{1} << 52) - 1));
 }

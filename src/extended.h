@@ -57,3 +57,9 @@ std::uint32_t extended_to_single(const Extended& v, bool* overflow);
 // a non-zero magnitude below 2^-149 becomes a zero, the rest rounds to
 // nearest, ties to even.
 std::uint32_t extended_to_single_truncating(const Extended& v);
+
+// The bits of the double nearest v, ties to even, for a v that is a zero
+// or finite within the range of normal doubles (every difference of two
+// single-precision numbers is): for the C library to print, without the
+// host's own arithmetic, which on x87 would round twice.
+std::uint64_t extended_to_double_bits(const Extended& v);

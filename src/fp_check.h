@@ -25,9 +25,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "axis_summary.h"
 #include "extended.h"
 #include "float_bits.h"
-#include "model_file/bounds_scan.h"   // AxisSummary
 
 // Puts the policy's arithmetic in force for the process, whatever start-up
 // code set before main: round to nearest, every exception masked, denormal

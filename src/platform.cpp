@@ -623,3 +623,44 @@ bool shield_writing_pass()
 void release_console_interrupts() {}
 
 #endif
+
+// ---- The preview's files ----------------------------------------------------
+
+#ifdef _WIN32
+
+namespace {
+
+std::FILE* open_by_wide_name(const char* name, const wchar_t* mode)
+{
+    wchar_t* w = wide_name(name, -1);
+    std::FILE* fh = w != nullptr ? _wfopen(w, mode) : nullptr;
+    std::free(w);
+    return fh;
+}
+
+} // namespace
+
+std::FILE* open_for_reading(const char* name) { return open_by_wide_name(name, L"rb"); }
+
+std::FILE* open_for_writing(const char* name) { return open_by_wide_name(name, L"wb"); }
+
+void binary_standard_output() { (void)_setmode(_fileno(stdout), _O_BINARY); }
+
+#else
+
+std::FILE* open_for_reading(const char* name)
+{
+    std::FILE* fh = std::fopen(name, "rb");
+    struct stat st;
+    if (fh != nullptr && (fstat(fileno(fh), &st) != 0 || S_ISDIR(st.st_mode))) {
+        std::fclose(fh);
+        return nullptr;
+    }
+    return fh;
+}
+
+std::FILE* open_for_writing(const char* name) { return std::fopen(name, "wb"); }
+
+void binary_standard_output() {}
+
+#endif

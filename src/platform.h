@@ -130,3 +130,21 @@ bool shield_writing_pass();
 // For the harnesses that make many runs in one process: removes the
 // console handler a run installed (Windows; nothing elsewhere).
 void release_console_interrupts();
+
+// ---- The preview's files ----------------------------------------------------
+// kaldofen-preview only ever reads model files and writes its output, so
+// it opens them for that alone, by UTF-8 names as take_command_line gives
+// them (on Windows converted to wide names; a name that is no valid UTF-8
+// opens nothing).
+
+// Opens an existing file for binary reading, or returns null; a directory
+// is no file to read and opens nothing, as it does for kaldofen.
+std::FILE* open_for_reading(const char* name);
+
+// Creates or truncates a file for binary writing, or returns null.
+std::FILE* open_for_writing(const char* name);
+
+// Puts the standard output into binary mode where there is another (on
+// Windows), so that an SVG, a PLY or a word has the same bytes there as
+// everywhere.
+void binary_standard_output();

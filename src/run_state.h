@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "model_file/bounds_scan.h"   // AxisSummary
+#include "axis_summary.h"
 
 // The record of a run: created at start, never freed, read and written
 // directly by every phase. Every field is zero (no stream) until it is

@@ -77,10 +77,13 @@ inline constexpr int chunk = chunk_records;
 inline constexpr int three_chunks = 2 * chunk + chunk / 5;
 
 // ---- the texts ---------------------------------------------------------------
-// The version the program must show (the one CMakeLists.txt gives
-// project()), stated once for every test that reads it; constants, so
+// The version the program must show: project()'s in CMakeLists.txt,
+// handed to the tests by the build (tests/CMakeLists.txt) as it is handed
+// to the program, so that a new version changes no test; constants, so
 // that other files' own constants can be made of them.
-#define KALDOFEN_EXPECTED_VERSION "1.10"
+#ifndef KALDOFEN_EXPECTED_VERSION
+#error "the build defines KALDOFEN_EXPECTED_VERSION, project()'s version"
+#endif
 inline constexpr char expected_version[] = KALDOFEN_EXPECTED_VERSION;
 // The banner, the first line of every run that opened its file.
 inline constexpr char expected_banner[] = "\nKALDOFEN.EXE Version " KALDOFEN_EXPECTED_VERSION;

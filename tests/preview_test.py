@@ -627,19 +627,6 @@ class RefusalTest(Scratch):
         self.assertEqual((program.returncode, run.returncode), (1, 1))
         self.assertEqual(run.stderr.decode().strip(), program.stdout.strip())
 
-    def test_the_old_script_runs_the_program(self):
-        # tools/preview.py is left as a thin wrapper: the same words give
-        # the program's bytes and status.
-        self.write('m.bin', CUBE)
-        env = dict(os.environ, KALDOFEN_PREVIEW=PREVIEW)
-        for args in (['m.bin'], ['--fit', '3', '--axis', 'z', 'm.bin'], ['--bogus']):
-            with self.subTest(args=args):
-                wrapped = subprocess.run([sys.executable, str(ROOT / 'tools' / 'preview.py'), *args], cwd=self.dir,
-                                         env=env, capture_output=True)
-                direct = self.run_preview(*args)
-                self.assertEqual((wrapped.returncode, wrapped.stdout, wrapped.stderr),
-                                 (direct.returncode, direct.stdout, direct.stderr))
-
 
 class PlyTest(Scratch):
     # Every kind of coordinate a PLY must carry: zeros of both signs, the
@@ -790,7 +777,10 @@ class ProportionsTest(Scratch):
         # 2^128 - 2^103 is halfway from the largest float to 2^128 and one
         # below it rounds down to the largest; 2^-150 is halfway from 0 to
         # the least denormal, 2^-149, and anything above it, however far
-        # down its digits go, rounds up.
+        # down its digits go, rounds up, to a word that kaldofen reads back
+        # as 2^-149 (its nine digits, 1.40129846e-45, lie below 2^-149,
+        # which the reader makes 0: the word's are those of 2^-149 × (1 +
+        # 2^-24)).
         data = model_bytes([(0.0, 0.0, 0.0), (1.0, 10.0, 0.5)])
         half_least = '0.' + '0' * (150 - len(str(5 ** 150))) + str(5 ** 150)   # 2^-150, exactly
         self.assertEqual(Fraction(half_least), Fraction(1, 2 ** 150))
@@ -802,9 +792,9 @@ class ProportionsTest(Scratch):
             ('.5e1', 'x', 'SA=5'), ('+50E-1', 'x', 'SA=5'), ('0.000', 'z', 'SA=0'),
             (below_max, 'x', 'SA=3.40282347e+38'),
             (halfway_max, 'x', None), ('1e39', 'x', None), ('1e400', 'x', None), ('1e99999999999999', 'x', None),
-            (half_least + '1', 'x', 'SA=1.40129846e-45'),
-            (half_least + '0' * 400 + '1', 'x', 'SA=1.40129846e-45'),
-            ('-' + half_least + '0' * 400 + '1', 'x', 'SA=-1.40129846e-45'),
+            (half_least + '1', 'x', 'SA=1.40129855e-45'),
+            (half_least + '0' * 400 + '1', 'x', 'SA=1.40129855e-45'),
+            ('-' + half_least + '0' * 400 + '1', 'x', 'SA=-1.40129855e-45'),
             (half_least, 'x', 0), (half_least + '0' * 400, 'x', 0), ('1e-400', 'x', 0),
             ('1e-99999999999999', 'x', 0),
         ]

@@ -13,11 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "decimal.h"
 #include "fixture.h"
 #include "fit.h"
 #include "model_points.h"
-#include "natural.h"
+#include "number_scan.h"
 #include "ply.h"
 #include "views.h"
 
@@ -52,71 +51,22 @@ const TextCase text_cases[] = {
     {0xc2f6e979, "-123.456001", "-123.4560012817"},
 };
 
+// The preview's texts of numbers are the C library's, as kaldofen's
+// report is: on every target the suite runs on, the same digits.
 TEST(PreviewNumbers, DecimalTextsOfFloats)
 {
     for (const TextCase& c : text_cases) {
         SCOPED_TRACE(c.general);
-        EXPECT_EQ(single_text(c.bits), c.general);
-        EXPECT_EQ(fixed_text(dyadic_of_single(c.bits), 10), c.fixed);
+        EXPECT_EQ(coordinate_text(c.bits), c.general);
         EXPECT_EQ(bound_text(c.bits), c.fixed);
     }
-    EXPECT_EQ(single_text(0x7f800000), "inf");
-    EXPECT_EQ(single_text(0xff800000), "-inf");
-    EXPECT_EQ(single_text(0xffc00000), "nan");
-    EXPECT_EQ(single_text(0x7fa00001), "nan");
+    EXPECT_EQ(coordinate_text(0x7f800000), "inf");
+    EXPECT_EQ(coordinate_text(0xff800000), "-inf");
+    EXPECT_EQ(coordinate_text(0xffc00000), "nan");
+    EXPECT_EQ(coordinate_text(0x7fa00001), "nan");
     EXPECT_EQ(bound_text(0xff800000), "-INF");
     EXPECT_EQ(bound_text(0xffc00000), "-NAN");
     EXPECT_EQ(bound_text(0x7fa00001), "+NAN");
-}
-
-TEST(PreviewNumbers, LargeIntegers)
-{
-    EXPECT_EQ(Natural::power_of_two(200).decimal(),
-              "1606938044258990275541962092341162602522202993782792835301376");
-    Natural a = Natural::power_of_two(64) + Natural(1), b = Natural::power_of_two(64) - Natural(1);
-    EXPECT_EQ((a * b).decimal(), (Natural::power_of_two(128) - Natural(1)).decimal());
-    Natural q, r;
-    Natural::divide(Natural::power_of_ten(60), Natural::power_of_two(100) + Natural(7), &q, &r);
-    EXPECT_EQ(q.decimal(), "788860905221011805411728565278");
-    EXPECT_EQ(r.decimal(), "545240581523217085673643508526");
-    // Ties of a quotient go to even.
-    EXPECT_EQ(rounded_quotient(Natural(5), Natural(2)).decimal(), "2");
-    EXPECT_EQ(rounded_quotient(Natural(7), Natural(2)).decimal(), "4");
-    EXPECT_EQ(rounded_quotient(Natural(7), Natural(3)).decimal(), "2");
-}
-
-struct NearestCase {
-    Natural n, d;
-    bool sticky;
-    std::uint32_t bits;   // 0x7f800000: beyond the largest float
-};
-
-TEST(PreviewNumbers, NearestSingle)
-{
-    const Natural two128 = Natural::power_of_two(128), two103 = Natural::power_of_two(103);
-    const NearestCase cases[] = {
-        {Natural(1), Natural(3), false, 0x3eaaaaab},
-        {Natural(5), Natural(2), false, 0x40200000},
-        {Natural((1u << 24) + 1), Natural(1), false, 0x4b800000},   // halfway: to the even 2^24
-        {Natural((1u << 24) + 3), Natural(1), false, 0x4b800002},   // halfway: up to the even one
-        {Natural((1u << 24) + 1), Natural(1), true, 0x4b800001},    // just above halfway
-        {two128 - two103 - Natural(1), Natural(1), false, 0x7f7fffff},
-        {two128 - two103, Natural(1), false, 0x7f800000},            // halfway to 2^128
-        {Natural(1), Natural::power_of_two(150), false, 0x00000000}, // halfway to the least denormal
-        {Natural(1), Natural::power_of_two(150), true, 0x00000001},
-        {Natural(3), Natural::power_of_two(151), false, 0x00000001},
-        {Natural((1u << 25) - 1), Natural::power_of_two(151), false, 0x00800000},
-        {Natural(1), Natural::power_of_two(152), true, 0x00000000},
-    };
-    for (const NearestCase& c : cases) {
-        SCOPED_TRACE(c.bits);
-        bool overflow = false;
-        std::uint32_t bits = nearest_single(c.n, c.d, c.sticky, &overflow);
-        EXPECT_EQ(overflow, c.bits == 0x7f800000);
-        if (!overflow) {
-            EXPECT_EQ(bits, c.bits);
-        }
-    }
 }
 
 ModelPoints read_ok(const TempFile& f)
@@ -125,6 +75,47 @@ ModelPoints read_ok(const TempFile& f)
     std::string refusal;
     EXPECT_TRUE(read_model_points(f.path.c_str(), &m, &refusal)) << refusal;
     return m;
+}
+
+// The report's lines of the built kaldofen for the file, with the
+// padding of its columns squeezed out: "lo <= x <= hi", ...
+std::vector<std::string> reported_lines(const TempFile& f)
+{
+    RunResult r = run_kaldofen({f.path});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while ((at = r.out.find("\n\t", at)) != std::string::npos) {
+        at += 2;
+        std::size_t end = r.out.find('\n', at);
+        std::string line, padded = r.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        for (char c : padded)
+            if (c != ' ' || (!line.empty() && line.back() != ' '))
+                line += c;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The preview's texts of the bounds are kaldofen's report, run for the
+// same file on the same target: files of one point, whose bounds are its
+// coordinates bit for bit, NaNs and infinities too.
+TEST(PreviewModel, BoundsAsKaldofenReportsThem)
+{
+    std::vector<std::uint32_t> values;
+    for (const TextCase& c : text_cases)
+        values.push_back(c.bits);
+    for (std::uint32_t special : {0x7f800000u, 0xff800000u, 0xffc00000u, 0x7fa00001u, 0x4f000000u, 0xcf7ffffeu})
+        values.push_back(special);
+    for (std::size_t i = 0; i < values.size(); i += 3) {
+        PointBits p{values[i], values[(i + 1) % values.size()], values[(i + 2) % values.size()]};
+        TempFile f(model_bytes(1, {p}));
+        ModelPoints m = read_ok(f);
+        const std::vector<std::string> lines = reported_lines(f);
+        ASSERT_EQ(lines.size(), 3u);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(report_line(m, a), lines[static_cast<std::size_t>(a)]);
+    }
 }
 
 TEST(PreviewModel, RefusedAsKaldofenRefuses)
@@ -217,9 +208,51 @@ TEST(PreviewModel, FitWords)
     EXPECT_EQ(refusal, "340282356779733661637539395458142568448 / x extent is too large a factor for single precision\n");
     EXPECT_FALSE(fit_word(m, "1e-46", 2, &word, &refusal));
     EXPECT_EQ(refusal, "1e-46 / z extent rounds to a factor of 0\n");
+    // On an x extent of 1 the factor is the width's nearest float: halfway
+    // to the even one both ways, and a digit past the 320th that is not
+    // zero taking a halfway width up.
+    TempFile unit(model_bytes(0, {point(0, 0, 0), point(1, 1, 1)}));
+    ModelPoints u = read_ok(unit);
+    const std::string past = "16777217." + std::string(330, '0'), past_one = past + "1";
+    const Case rounding[] = {
+        {"16777217", 0, "SA=16777216\n"},
+        {"16777219", 0, "SA=16777220\n"},
+        {"16777217.0000001", 0, "SA=16777218\n"},
+        {past.c_str(), 0, "SA=16777216\n"},
+        {past_one.c_str(), 0, "SA=16777218\n"},
+    };
+    for (const Case& c : rounding) {
+        std::string w, r;
+        EXPECT_TRUE(fit_word(u, c.width, c.axis, &w, &r)) << r;
+        EXPECT_EQ(w, c.word) << c.width;
+    }
     EXPECT_TRUE(is_decimal("+.5e-7"));
     for (const char* no : {"", "-", ".", "1e", "1e+", "1.2.3", "0x10", "1,5", " 1", "inf"})
         EXPECT_FALSE(is_decimal(no)) << no;
+}
+
+// Factors from 2^127 on, where kaldofen's reader truncates toward zero
+// instead of rounding: on an extent of 2^-149 (the least denormal), each
+// word reads back, by kaldofen's own reader, as the nearest float to
+// width × 2^149 (worked out in exact rational arithmetic).
+TEST(PreviewModel, FitWordsReadBackInTheTruncatedRange)
+{
+    TempFile f(model_bytes(0, {PointBits{0, 0, 0}, PointBits{1, 0, 0}}));
+    ModelPoints m = read_ok(f);
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"2.5e-7", 0x7f0637bd},  {"2.6e-7", 0x7f0b9621}, {"2.7e-7", 0x7f10f484}, {"3e-7", 0x7f210fb0},
+        {"3.3e-7", 0x7f312adb},  {"3.5e-7", 0x7f3be7a2}, {"3.9e-7", 0x7f516131}, {"4e-7", 0x7f56bf95},
+        {"4.2e-7", 0x7f617c5c},  {"4.5e-7", 0x7f719787}, {"4.7e-7", 0x7f7c544f}, {"4.75e-7", 0x7f7f0381},
+        {"-2.5e-7", 0xff0637bd},
+    };
+    for (const auto& c : cases) {
+        std::string word, refusal;
+        ASSERT_TRUE(fit_word(m, c.first, 0, &word, &refusal)) << refusal;
+        ASSERT_EQ(word.back(), '\n');
+        ArgWord read;
+        EXPECT_EQ(scan_argument(word.substr(0, word.size() - 1).c_str(), &read), 3) << word;
+        EXPECT_EQ(bits_of(read.value), c.second) << c.first << " " << word;
+    }
 }
 
 // The sample cube, side 2 about the origin, with one more point on the x

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "model_file/bounds_scan.h"
 #include "unprivileged.h"
 
 namespace {
@@ -193,6 +194,56 @@ TEST(ReportNan, DomainFaultBeforeAnyOutput)
         EXPECT_EQ(f.contents(), bytes);
     }
 }
+
+// The scan fed by hand, as the preview feeds it: the same findings
+// wherever the chunks end, and a NaN told after the chunk that has it,
+// without ending anything.
+TEST(ScanFed, FindingsWhereverTheChunksEnd)
+{
+    // x: -0, 3, +0, -2; y: 1, 1, 1, 1; z: 7, -inf, 2, 2; then a NaN in y.
+    const std::uint32_t minus_zero = 0x80000000u, minus_inf = 0xff800000u;
+    const std::uint32_t records[5][words_per_record] = {
+        {minus_zero, bits_of(1), bits_of(7), 0x7fc00001u, 0, 0},   // a NaN in the tail: never a coordinate
+        {bits_of(3), bits_of(1), minus_inf, 0, 0, 0},
+        {0, bits_of(1), bits_of(2), 0, 0, 0},
+        {bits_of(-2), bits_of(1), bits_of(2), 0, 0, 0},
+        {0, 0x7fc00000u, 0, 0, 0, 0},
+    };
+    for (int first : {1, 2, 3, 4}) {
+        BoundsScan scan(4);
+        scan.take(records[0], first);
+        if (first < 4)
+            scan.take(records[first], 4 - first);
+        EXPECT_FALSE(scan.nan_met());
+        ScanFindings f = scan.finish();
+        EXPECT_FALSE(f.nan_met);
+        EXPECT_EQ(f.lo[0], bits_of(-2)) << first;
+        EXPECT_EQ(f.hi[0], bits_of(3));
+        EXPECT_EQ(f.lo[1], bits_of(1));
+        EXPECT_EQ(f.hi[1], bits_of(1));
+        EXPECT_EQ(f.lo[2], minus_inf);
+        EXPECT_EQ(f.hi[2], bits_of(7));
+        EXPECT_TRUE(f.summary[0].zero);
+        EXPECT_FALSE(f.summary[0].infinity);
+        EXPECT_EQ(f.summary[0].finite_max, bits_of(3));
+        EXPECT_TRUE(f.summary[2].infinity);
+        EXPECT_EQ(f.summary[2].finite_max, bits_of(7));
+    }
+    BoundsScan scan(5);
+    scan.take(records[0], 2);
+    EXPECT_FALSE(scan.nan_met());
+    scan.take(records[2], 3);
+    EXPECT_TRUE(scan.nan_met());
+    EXPECT_TRUE(scan.finish().summary[1].nan);
+    // One point compares nothing: a NaN is only in its summary.
+    BoundsScan one(1);
+    one.take(records[4], 1);
+    ScanFindings f = one.finish();
+    EXPECT_FALSE(f.nan_met);
+    EXPECT_EQ(f.hi[1], 0x7fc00000u);
+    EXPECT_TRUE(f.summary[1].nan);
+}
+
 
 TEST(RunFrame, NoArgumentsPrintsUsageOnly)
 {

@@ -49,6 +49,14 @@ endif()
 ")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/kaldofen_wasm_cases.cmake)
 
+# The preview module's texts of the bounds against the program module's
+# report, for the same files, under node.
+add_test(NAME wasm_preview_report
+  COMMAND ${KALDOFEN_NODE} --experimental-wasi-unstable-preview1 ${CMAKE_CURRENT_LIST_DIR}/wasi_preview_test.mjs
+    ${CMAKE_CURRENT_LIST_DIR}/wasi_runner.mjs $<TARGET_FILE:kaldofen> $<TARGET_FILE:kaldofen-preview>
+    ${CMAKE_CURRENT_BINARY_DIR}/wasi_preview)
+set_tests_properties(wasm_preview_report PROPERTIES LABELS wasm)
+
 # The modules rebuilt from nothing in another directory, with a wasm-opt
 # first on the PATH that fails the link if it is run: the same bytes, no
 # path of either build directory or of the sources in them, no debug

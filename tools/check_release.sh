@@ -87,8 +87,19 @@ check() {
 }
 
 deb=kaldofen_${version}_$(dpkg --print-architecture).deb
+# The release targets as CMakePresets.json marks them (tools/targets.py):
+# a tarball for each linux-ARCH, the zip of windows-x86_64.
+release_names=$(tools/targets.py release | awk '{ print $2 }')
+arches=()
+for name in $release_names; do
+    case $name in
+        linux-*) arches+=("${name#linux-}") ;;
+        windows-x86_64) ;;
+        *) echo "no check for the release target $name" >&2; exit 2 ;;
+    esac
+done
+[ "${arches[0]}" = x86_64 ] || { echo "the first release target is not linux-x86_64, the reference" >&2; exit 2; }
 zip=kaldofen-$version-windows-x86_64.zip
-arches=(x86_64 i686 aarch64 s390x riscv64 powerpc64le)
 page=kaldofen-$version-web.html
 artifacts=("$deb" "$zip" "$page")
 for arch in "${arches[@]}"; do

@@ -3,7 +3,9 @@
 """Writes the fuzzers' seed corpora under fuzz/corpus/.
 
 number/: argument words, one per file. run/: a word count byte, the words
-each ended by a NUL, then a model file.
+each ended by a NUL, then a model file. preview/: a byte of choices (the
+fit's axis in its two low bits, two models in the third, the fit's width
+above), then a model file or two.
 """
 import argparse
 import os
@@ -27,6 +29,14 @@ def model(polys, points, trailing=b''):
     return bytes(out) + trailing
 
 
+def bits(*points):
+    """A model of points given by the bits of their coordinates."""
+    out = bytearray(struct.pack('<hh', 0, len(points)))
+    for p in points:
+        out += struct.pack('<3I', *p).ljust(24, b'\0')
+    return bytes(out)
+
+
 def run(words, file):
     return bytes([len(words)]) + b''.join(w.encode() + b'\0' for w in words) + file
 
@@ -44,11 +54,25 @@ runs = {
     'bad': run(['SQ=2', 'SX=3'], example),
 }
 
-for sub in ('number', 'run'):
+before = model(0, [(0, 0, 0), (1, 2, 3), (-1, 0.5, 2)])
+after = model(0, [(0, 0, 0), (2, 4, 6), (-2, 1, 4)])
+previews = {
+    'cube': bytes([0x08]) + cube,
+    'before-after': bytes([0x05]) + before + after,
+    'denormal': bytes([0x21]) + bits((0, 0, 0), (1, 0, 0)),
+    'nan': bytes([0x02]) + bits((0x3f800000, 0, 0), (0x7fc00000, 0, 0)),
+    'infinity': bytes([0x03]) + model(0, [(float('inf'), 2, 3)]),
+    'short': bytes([0x00]) + example[:40],
+}
+
+for sub in ('number', 'run', 'preview'):
     os.makedirs(os.path.join(here, sub), exist_ok=True)
 for i, w in enumerate(words):
     with open(os.path.join(here, 'number', 'word%02d' % i), 'wb') as f:
         f.write(w.encode())
 for name, data in runs.items():
     with open(os.path.join(here, 'run', name), 'wb') as f:
+        f.write(data)
+for name, data in previews.items():
+    with open(os.path.join(here, 'preview', name), 'wb') as f:
         f.write(data)

@@ -8,12 +8,11 @@
 #   kaldofen_VERSION_ARCH.deb                the native build, linked to the
 #                                            system's libraries, with
 #                                            Debian's build flags
-#   kaldofen-VERSION-linux-x86_64.tar.gz     static, like the five below
-#   kaldofen-VERSION-linux-i686.tar.gz
-#   kaldofen-VERSION-linux-aarch64.tar.gz
-#   kaldofen-VERSION-linux-s390x.tar.gz
-#   kaldofen-VERSION-linux-riscv64.tar.gz
-#   kaldofen-VERSION-linux-powerpc64le.tar.gz
+#   kaldofen-VERSION-linux-ARCH.tar.gz       static, for each linux-ARCH
+#                                            that CMakePresets.json marks
+#                                            for release (tools/targets.py
+#                                            release: x86_64 natively, the
+#                                            others cross-built)
 #   kaldofen-VERSION-windows-x86_64.zip      MinGW-w64, static, with the
 #                                            manual pages as MANUAL.TXT
 #                                            and MANUAL-PREVIEW.TXT, and
@@ -57,9 +56,16 @@ case ${1:-} in
 esac
 
 cd "$(dirname "$0")/.."
-linux_targets=(i686 aarch64 s390x riscv64 powerpc64le)
+# The release targets as CMakePresets.json marks them (tools/targets.py):
+# each line a preset, its release name, its toolchain file and its triple.
+targets=$(tools/targets.py release)
+triples=$(tools/targets.py triples)
+compilers=()
+for triple in $triples; do
+    compilers+=("$triple-g++")
+done
 for tool in cmake cpack dpkg-buildflags dpkg-parsechangelog dpkg-shlibdeps tar gzip zip unzip groff col \
-    "${linux_targets[@]/%/-linux-gnu-g++}" x86_64-w64-mingw32-g++-posix clang++-14 wasm-ld-14 node; do
+    "${compilers[@]}" x86_64-w64-mingw32-g++-posix clang++-14 wasm-ld-14 node; do
     command -v "$tool" >/dev/null || { echo "$tool not found" >&2; exit 2; }
 done
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -189,17 +195,23 @@ release_build deb DEB "$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 unset DEB_BUILD_MAINT_OPTIONS
 
-release_build x86_64 TGZ "" -DCMAKE_EXE_LINKER_FLAGS=-static
-for target in "${linux_targets[@]}"; do
-    release_build "$target" TGZ "" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux.cmake \
-        -DKALDOFEN_TRIPLE="$target-linux-gnu"
-done
-release_build mingw64 ZIP "" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw64.cmake -DKALDOFEN_WEB_PAGE="$page"
+# Static programs in every tarball and the zip; the zip carries the page.
+# (The list on its own descriptor: the builds keep the standard input.)
+while read -r -u 3 preset name toolchain triple; do
+    case $name in
+        linux-x86_64) release_build "$preset" TGZ "" -DCMAKE_EXE_LINKER_FLAGS=-static ;;
+        linux-*) release_build "$preset" TGZ "" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKALDOFEN_TRIPLE="$triple" ;;
+        windows-*) release_build "$preset" ZIP "" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKALDOFEN_WEB_PAGE="$page" ;;
+        *) echo "!! no way to release $name" >&2; exit 1 ;;
+    esac
+done 3<<<"$targets"
 
-# Every artifact once, and nothing else.
+# Every artifact once, and nothing else: the Debian package, the page, and
+# one package for each release target.
 count=$(find "$dist" -maxdepth 1 -type f | wc -l)
-if [ "$count" -ne 9 ]; then
-    echo "!! expected 9 artifacts in dist/, found $count" >&2
+expected=$(($(wc -l <<<"$targets") + 2))
+if [ "$count" -ne "$expected" ]; then
+    echo "!! expected $expected artifacts in dist/, found $count" >&2
     ls -l "$dist" >&2
     exit 1
 fi

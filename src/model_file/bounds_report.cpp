@@ -10,12 +10,9 @@
 #include "fp_check.h"
 #include "run_state.h"
 
-namespace {
-
-// One bound as the report shows it, into out (size bytes).
-void format_bound(char* out, std::size_t size, const float& v)
+void format_bound(char* out, std::size_t size, std::uint32_t bits)
 {
-    const std::uint32_t bits = fp_bits(v);
+    assert(size >= bound_text_size);
     const bool negative = (bits & fp_sign_bit) != 0;
     int n;
     if ((bits & fp_magnitude_mask) == fp_infinity_bits)
@@ -23,17 +20,18 @@ void format_bound(char* out, std::size_t size, const float& v)
     else if ((bits & fp_magnitude_mask) > fp_infinity_bits)
         n = std::snprintf(out, size, text::bound_special, negative ? "-NAN" : "+NAN");
     else
-        n = std::snprintf(out, size, text::bound_format, static_cast<double>(v));
+        n = std::snprintf(out, size, text::bound_format, static_cast<double>(fp_from_bits(bits)));
     assert(n > 0 && static_cast<std::size_t>(n) < size && "a bound's text fits its buffer");
     (void)n;
 }
 
+namespace {
+
 void print_bound_line(const char* format, const float& lo, const float& hi)
 {
-    // The widest bound, 3.4e38 with ten decimals, takes 50 characters.
-    char lo_text[64], hi_text[64];
-    format_bound(lo_text, sizeof lo_text, lo);
-    format_bound(hi_text, sizeof hi_text, hi);
+    char lo_text[bound_text_size], hi_text[bound_text_size];
+    format_bound(lo_text, sizeof lo_text, fp_bits(lo));
+    format_bound(hi_text, sizeof hi_text, fp_bits(hi));
     std::printf(format, lo_text, hi_text);
 }
 

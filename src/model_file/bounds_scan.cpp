@@ -26,10 +26,16 @@ static_assert(words_per_record >= 4 && coordinate_words == 3, "x, y, z and a wor
 typedef float Floats __attribute__((vector_size(16)));
 typedef std::int32_t Ints __attribute__((vector_size(16)));
 
-struct Lanes {
+} // namespace
+
+struct BoundsScan::Lanes {
     Floats lo, hi, least_magnitude;
     Ints nan;
 };
+
+namespace {
+
+using Lanes = BoundsScan::Lanes;
 
 // Values that every lane's first coordinate replaces.
 void start_lanes(Lanes& a)
@@ -43,7 +49,7 @@ void start_lanes(Lanes& a)
 }
 
 // Ordered comparisons of values that are no NaN (a NaN is only flagged
-// here, and ends the run after the chunk), so the order of the records
+// here, and the caller told of it), so the order of the records
 // does not change the values found; only the sign of a zero bound depends
 // on it, and first_zero settles that. Accumulator first: lo < v ? lo : v
 // is one minps into lo; it differs from v < lo ? v : lo only for a NaN
@@ -114,55 +120,23 @@ std::uint32_t finite_max_in_chunk(const std::uint32_t* words, int a, int n, std:
     return most;
 }
 
-// The scan of one file, handed each chunk in record order: its working
-// values for each axis, and the summaries, which it keeps in RS.
-class BoundsScan {
-public:
-    BoundsScan();
-    void take(std::uint32_t* words, int n);
-    void finish();
+} // namespace
 
-private:
-    struct AxisScan {
-        float lo, hi;
-        std::uint32_t first_zero;   // the bits of the first zero, once the summary has a zero
-    };
-
-    static AxisSummary& summary_of(int a);
-    void merge_chunk(const std::uint32_t* words, const Lanes& l, int n);
-    void single_point(const std::uint32_t* words);
-    // A bound that is a zero has the sign of the first zero that set it:
-    // the bound took the first zero's bits and no later zero compared
-    // below or above it.
-    float bound_value(int a, float v) const { return v == 0 ? fp_from_bits(axes_[a].first_zero) : v; }
-
-    AxisScan axes_[coordinate_words];
-};
-
-AxisSummary& BoundsScan::summary_of(int a)
+BoundsScan::BoundsScan(std::int16_t pointcount) : pointcount_(pointcount), taken_(0), axes_{}, found_{}
 {
-    AxisSummary* summaries[coordinate_words] = {&RS.xSummary, &RS.ySummary, &RS.zSummary};
-    return *summaries[a];
-}
-
-BoundsScan::BoundsScan()
-{
-    for (int a = 0; a < coordinate_words; ++a) {
-        axes_[a] = AxisScan{fp_from_bits(fp_infinity_bits), fp_from_bits(fp_infinity_bits | fp_sign_bit), 0};
-        summary_of(a) = AxisSummary{0, false, false, false};
-    }
-    RS.Xmin = RS.Ymin = RS.Zmin = RS.Xmax = RS.Ymax = RS.Zmax = 0;
+    for (AxisScan& s : axes_)
+        s = AxisScan{fp_from_bits(fp_infinity_bits), fp_from_bits(fp_infinity_bits | fp_sign_bit), 0};
 }
 
 void BoundsScan::merge_chunk(const std::uint32_t* words, const Lanes& l, int n)
 {
     for (int a = 0; a < coordinate_words; ++a) {
         AxisScan& s = axes_[a];
-        AxisSummary& summary = summary_of(a);
+        AxisSummary& summary = found_.summary[a];
         float lo = l.lo[a], hi = l.hi[a], least = l.least_magnitude[a];
         summary.nan = summary.nan || l.nan[a] != 0;
         if (summary.nan)
-            continue;   // the run ends at the end of this chunk
+            continue;   // no bounds on this axis: the caller is told
         s.lo = lo < s.lo ? lo : s.lo;
         s.hi = hi > s.hi ? hi : s.hi;
         if (least == 0 && !summary.zero) {
@@ -173,67 +147,82 @@ void BoundsScan::merge_chunk(const std::uint32_t* words, const Lanes& l, int n)
         summary.infinity = summary.infinity || lo_bits == fp_infinity_bits || hi_bits == fp_infinity_bits;
         summary.finite_max = std::max(summary.finite_max, finite_max_in_chunk(words, a, n, lo_bits, hi_bits));
     }
+    found_.nan_met = found_.summary[0].nan || found_.summary[1].nan || found_.summary[2].nan;
 }
 
 // A file of one point compares nothing: its bounds are its coordinates,
 // bit for bit, whatever they are.
 void BoundsScan::single_point(const std::uint32_t* words)
 {
-    float* lo[coordinate_words] = {&RS.Xmin, &RS.Ymin, &RS.Zmin};
-    float* hi[coordinate_words] = {&RS.Xmax, &RS.Ymax, &RS.Zmax};
     for (int a = 0; a < coordinate_words; ++a) {
         std::uint32_t w = words[a];
-        std::memcpy(lo[a], &w, sizeof w);
-        std::memcpy(hi[a], &w, sizeof w);
+        found_.lo[a] = found_.hi[a] = w;
         std::uint32_t m = w & fp_magnitude_mask;
-        summary_of(a) = AxisSummary{m < fp_infinity_bits ? m : 0u, m == 0, m == fp_infinity_bits,
-                                    m > fp_infinity_bits};
+        found_.summary[a] = AxisSummary{m < fp_infinity_bits ? m : 0u, m == 0, m == fp_infinity_bits,
+                                        m > fp_infinity_bits};
     }
 }
 
-void BoundsScan::take(std::uint32_t* words, int n)
+void BoundsScan::take(const std::uint32_t* words, int n)
 {
-    assert(n > 0);
-    if (RS.pointcount == 1) {
+    assert(n > 0 && taken_ + n <= pointcount_);
+    taken_ += n;
+    if (pointcount_ == 1) {
         single_point(words);
         return;
     }
     Lanes l;
     scan_lanes(words, n, l);
     merge_chunk(words, l, n);
-    if (RS.xSummary.nan || RS.ySummary.nan || RS.zSummary.nan)
-        fp_fault(text::fp_domain);
 }
 
-void BoundsScan::finish()
+ScanFindings BoundsScan::finish()
 {
-    if (RS.pointcount < 2)
-        return;   // the bounds are 0, or those of the one point
-    RS.Xmin = bound_value(0, axes_[0].lo);
-    RS.Ymin = bound_value(1, axes_[1].lo);
-    RS.Zmin = bound_value(2, axes_[2].lo);
-    RS.Xmax = bound_value(0, axes_[0].hi);
-    RS.Ymax = bound_value(1, axes_[1].hi);
-    RS.Zmax = bound_value(2, axes_[2].hi);
+    assert(taken_ == pointcount_ || nan_met());
+    if (pointcount_ < 2)
+        return found_;   // the bounds are 0, or those of the one point
+    for (int a = 0; a < coordinate_words; ++a) {
+        // A bound that is a zero has the sign of the first zero that set
+        // it: the bound took the first zero's bits and no later zero
+        // compared below or above it.
+        const AxisScan& s = axes_[a];
+        found_.lo[a] = s.lo == 0 ? s.first_zero : fp_bits(s.lo);
+        found_.hi[a] = s.hi == 0 ? s.first_zero : fp_bits(s.hi);
+    }
+    return found_;
 }
+
+namespace {
+
+// The run's use of the scan: a NaN met is the fault at the end of its
+// chunk, before the next is read.
+struct RunScan {
+    BoundsScan scan;
+    void take(std::uint32_t* words, int n)
+    {
+        scan.take(words, n);
+        if (scan.nan_met())
+            fp_fault(text::fp_domain);
+    }
+};
+
+void store_bound(float* to, std::uint32_t bits) { std::memcpy(to, &bits, sizeof bits); }
 
 } // namespace
 
 void get_dimensions()
 {
     read_header();
-    BoundsScan scan;
+    RunScan run{BoundsScan(RS.pointcount)};
     if (RS.pointcount > 0)
-        each_chunk(work_of(scan), Pass::read_only);
-    scan.finish();
-}
-
-// The records as one chunk: what the scan finds does not depend on where
-// the chunks end.
-void scan_point_records(std::uint32_t* words)
-{
-    BoundsScan scan;
-    if (RS.pointcount > 0)
-        scan.take(words, RS.pointcount);
-    scan.finish();
+        each_chunk(work_of(run), Pass::read_only);
+    const ScanFindings found = run.scan.finish();
+    float* lo[coordinate_words] = {&RS.Xmin, &RS.Ymin, &RS.Zmin};
+    float* hi[coordinate_words] = {&RS.Xmax, &RS.Ymax, &RS.Zmax};
+    AxisSummary* summary[coordinate_words] = {&RS.xSummary, &RS.ySummary, &RS.zSummary};
+    for (int a = 0; a < coordinate_words; ++a) {
+        store_bound(lo[a], found.lo[a]);
+        store_bound(hi[a], found.hi[a]);
+        *summary[a] = found.summary[a];
+    }
 }

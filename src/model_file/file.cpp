@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console_text.h"
+#include "model_file/header.h"
 #include "model_file/layout.h"
 #include "platform.h"
 #include "run_state.h"
@@ -115,19 +116,20 @@ void read_header()
     assert(RS.FH != nullptr);
     seek_model(0, SEEK_END);
     std::int64_t length = fails("ftell") ? -1 : file_position(RS.FH);
-    if (length < 0)
+    // A failing read ends the run in read_model itself.
+    HeaderRead read = [](void*, unsigned char* bytes) {
+        seek_model(0, SEEK_SET);
+        read_model(bytes, header_size);
+        return true;
+    };
+    Header header{};
+    HeaderCheck check = check_header(length, read, nullptr, &header);
+    RS.polycount = header.polycount;
+    RS.pointcount = header.pointcount;
+    if (check == HeaderCheck::cant_read)
         cant_read();
-    if (length < header_size)
-        end_run(1, stdout, text::no_header, file_name());
-    unsigned char header[header_size];
-    seek_model(0, SEEK_SET);
-    read_model(header, sizeof header);
-    RS.polycount = header_count(header + polycount_offset);
-    RS.pointcount = header_count(header + pointcount_offset);
-    if (RS.polycount < 0 || RS.pointcount < 0)
-        end_run(1, stdout, text::negative_count, file_name());
-    if (length < end_of_points(RS.polycount, RS.pointcount))
-        end_run(1, stdout, text::too_short, file_name(), RS.polycount, RS.pointcount);
+    if (check != HeaderCheck::fine)
+        end_run(1, stdout, header_refusal(check), file_name(), RS.polycount, RS.pointcount);
 }
 
 void seek_model(std::int64_t offset, int whence)

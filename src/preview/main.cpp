@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "console_text.h"
-#include "files.h"
 #include "fit.h"
 #include "fp_check.h"
 #include "model_points.h"

@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "model_points.h"
 
+#include <cassert>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "console_text.h"
-#include "decimal.h"
-#include "files.h"
+#include "extended.h"
 #include "float_bits.h"
 #include "fp_check.h"
+#include "model_file/bounds_report.h"
 #include "model_file/bounds_scan.h"
+#include "model_file/header.h"
 #include "model_file/layout.h"
 #include "platform.h"
 #include "printed.h"
-#include "run_state.h"
 
 namespace {
 
@@ -34,28 +36,26 @@ std::uint32_t load_word(const unsigned char* p)
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// The bounds by kaldofen's own scan over the records, given as the
-// host-order words of each: the scan keeps its results in the run record,
-// which the preview borrows for the length of the call. A NaN in a file of
-// two or more points would end the process there ("Domain"), so such a file
-// is told apart beforehand and not scanned.
-void scan_bounds(std::vector<std::uint32_t>& words, ModelPoints* m)
+bool read_at_start(void* stream, unsigned char* bytes)
 {
-    for (std::size_t i = 0; m->pointcount > 1 && i < m->coordinates.size(); ++i)
-        if (fp_is_nan(m->coordinates[i])) {
-            m->nan_scanned = true;
-            return;
-        }
-    RunState saved = RS;
-    RS.pointcount = m->pointcount;
-    scan_point_records(words.data());
-    const float* lo[3] = {&RS.Xmin, &RS.Ymin, &RS.Zmin};
-    const float* hi[3] = {&RS.Xmax, &RS.Ymax, &RS.Zmax};
-    for (int a = 0; a < 3; ++a) {
-        m->lo[a] = fp_bits(*lo[a]);
-        m->hi[a] = fp_bits(*hi[a]);
+    std::FILE* fh = static_cast<std::FILE*>(stream);
+    return seek_file(fh, 0, SEEK_SET) && std::fread(bytes, 1, header_size, fh) == header_size;
+}
+
+// The bounds by kaldofen's own scan over the records, given as the
+// host-order words of each, as one chunk. What a NaN means for a picture
+// is the preview's to say: it draws no bounds.
+void scan_bounds(const std::vector<std::uint32_t>& words, ModelPoints* m)
+{
+    BoundsScan scan(m->pointcount);
+    if (m->pointcount > 0)
+        scan.take(words.data(), m->pointcount);
+    const ScanFindings found = scan.finish();
+    m->nan_scanned = found.nan_met;
+    for (int a = 0; a < coordinate_words; ++a) {
+        m->lo[a] = found.nan_met ? 0 : found.lo[a];
+        m->hi[a] = found.nan_met ? 0 : found.hi[a];
     }
-    RS = saved;
 }
 
 } // namespace
@@ -70,44 +70,34 @@ bool read_model_points(const char* name, ModelPoints* out, std::string* refusal)
         return false;
     }
     std::int64_t length = seek_file(fh.get(), 0, SEEK_END) ? file_position(fh.get()) : -1;
-    if (length < 0) {
-        *refusal = message(text::cant_read, name);
+    Header header{};
+    HeaderCheck check = check_header(length, read_at_start, fh.get(), &header);
+    if (check != HeaderCheck::fine) {
+        *refusal = message(header_refusal(check), name, header.polycount, header.pointcount);
         return false;
     }
-    if (length < header_size) {
-        *refusal = message(text::no_header, name);
-        return false;
-    }
-    unsigned char header[header_size];
-    if (!seek_file(fh.get(), 0, SEEK_SET) || std::fread(header, 1, sizeof header, fh.get()) != sizeof header) {
-        *refusal = message(text::cant_read, name);
-        return false;
-    }
-    m.polycount = header_count(header + polycount_offset);
-    m.pointcount = header_count(header + pointcount_offset);
-    if (m.polycount < 0 || m.pointcount < 0) {
-        *refusal = message(text::negative_count, name);
-        return false;
-    }
-    if (length < end_of_points(m.polycount, m.pointcount)) {
-        *refusal = message(text::too_short, name, m.polycount, m.pointcount);
-        return false;
-    }
+    m.polycount = header.polycount;
+    m.pointcount = header.pointcount;
     const std::int64_t start = point_position(m.polycount, 0);
-    const std::size_t bytes = static_cast<std::size_t>(m.pointcount) * point_record_size;
-    std::vector<unsigned char> block(bytes);
-    if (bytes > 0 && (!seek_file(fh.get(), start, SEEK_SET) || std::fread(block.data(), 1, bytes, fh.get()) != bytes)) {
+    const std::size_t records = static_cast<std::size_t>(m.pointcount);
+    // The point block read as it lies, then each word put into host order
+    // in its place.
+    std::vector<std::uint32_t> words(records * words_per_record);
+    const std::size_t bytes = words.size() * sizeof(std::uint32_t);
+    static_assert(sizeof(std::uint32_t) * words_per_record == point_record_size, "a record is its words");
+    if (bytes > 0 && (!seek_file(fh.get(), start, SEEK_SET) || std::fread(words.data(), 1, bytes, fh.get()) != bytes)) {
         *refusal = message(text::cant_read, name);
         return false;
     }
-    const std::size_t words_per_point = words_per_record, axes = coordinate_words;
-    std::vector<std::uint32_t> words(static_cast<std::size_t>(m.pointcount) * words_per_point);
-    m.coordinates.resize(static_cast<std::size_t>(m.pointcount) * axes);
-    for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = load_word(&block[i * 4]);
-    for (std::size_t p = 0; p < static_cast<std::size_t>(m.pointcount); ++p)
-        for (std::size_t a = 0; a < axes; ++a)
-            m.coordinates[p * axes + a] = words[p * words_per_point + a];
+    for (std::uint32_t& w : words) {
+        unsigned char b[4];
+        std::memcpy(b, &w, sizeof b);
+        w = load_word(b);
+    }
+    m.coordinates.resize(records * coordinate_words);
+    for (std::size_t p = 0; p < records; ++p)
+        for (std::size_t a = 0; a < coordinate_words; ++a)
+            m.coordinates[p * coordinate_words + a] = words[p * words_per_record + a];
     scan_bounds(words, &m);
     *out = std::move(m);
     return true;
@@ -115,12 +105,30 @@ bool read_model_points(const char* name, ModelPoints* out, std::string* refusal)
 
 std::string bound_text(std::uint32_t bits)
 {
-    const bool negative = (bits & fp_sign_bit) != 0;
+    char padded[bound_text_size];
+    format_bound(padded, sizeof padded, bits);
+    const char* start = padded;
+    while (*start == ' ')
+        ++start;
+    return start;
+}
+
+std::string coordinate_text(std::uint32_t bits)
+{
+    if (fp_is_nan(bits))
+        return preview_text::not_a_number;
     if ((bits & fp_magnitude_mask) == fp_infinity_bits)
-        return negative ? "-INF" : "+INF";
-    if ((bits & fp_magnitude_mask) > fp_infinity_bits)
-        return negative ? "-NAN" : "+NAN";
-    return fixed_text(dyadic_of_single(bits), 10);
+        return (bits & fp_sign_bit) != 0 ? preview_text::minus_infinity : preview_text::infinity;
+    return printed(preview_text::number, static_cast<double>(fp_from_bits(bits)));
+}
+
+std::string extent_text(const ModelPoints& m, int a)
+{
+    assert(finite_bits(m.lo[a]) && finite_bits(m.hi[a]));
+    const std::uint64_t bits = extended_to_double_bits(extended_difference(extended_from_bits(m.hi[a]), extended_from_bits(m.lo[a])));
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return printed(preview_text::number, v);
 }
 
 std::string report_line(const ModelPoints& m, int a)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "float_bits.h"
+
 struct ModelPoints {
     std::string name;   // as given, the bytes of the command line
     std::int16_t polycount = 0, pointcount = 0;
@@ -36,6 +38,15 @@ bool read_model_points(const char* name, ModelPoints* out, std::string* refusal)
 // "-1.0000000000", "+INF", "-NAN".
 std::string bound_text(std::uint32_t bits);
 
+// A coordinate as the PLY gives it, "%.9g" of its value, which reads
+// back as the same float: "-0", "1.40129846e-45", "inf", "nan".
+std::string coordinate_text(std::uint32_t bits);
+
+// The extent hi - lo of axis a, finite, as the labels give it: "%.9g" of
+// the double nearest it (rounded from its 64-bit significand, so the same
+// on every target, and now and then a last digit from the exact one's).
+std::string extent_text(const ModelPoints& m, int a);
+
 // The report's line for axis a (0 to 2): "-1.0000000000 <= x <= 1.0000000000".
 std::string report_line(const ModelPoints& m, int a);
 
@@ -44,4 +55,4 @@ std::string report_line(const ModelPoints& m, int a);
 std::string axis_problem(const ModelPoints& m, int a);
 
 // Whether the bits are those of a finite value.
-inline bool finite_bits(std::uint32_t bits) { return (bits & 0x7fffffffu) < 0x7f800000u; }
+inline bool finite_bits(std::uint32_t bits) { return (bits & fp_magnitude_mask) < fp_infinity_bits; }

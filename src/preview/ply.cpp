@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ply.h"
 
-#include "decimal.h"
 #include "console_text.h"
 #include "printed.h"
 
@@ -16,7 +15,7 @@ std::string render_ply(const ModelPoints& m, bool binary)
                 for (int k = 0; k < 4; ++k)
                     out += static_cast<char>(bits >> (8 * k) & 0xffu);
             } else {
-                out += single_text(bits);
+                out += coordinate_text(bits);
                 out += a < 2 ? ' ' : '\n';
             }
         }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A text of console_text.h with its words put in, as a string. Only %s, %c
-// and %d are ever given, which every C library prints alike; numbers that
-// are not integers are formed by decimal.h.
+// A text of console_text.h with its words put in, as a string, by the C
+// library's snprintf, as kaldofen prints its report: %s, %c and %d, and
+// "%.9g" of a double (exact in glibc, wasi-libc and MinGW's own stdio).
 #pragma once
 
 #include <cstdio>

@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "decimal.h"
-#include "natural.h"
+#include <cassert>
+#include <utility>
+
 #include "console_text.h"
+#include "extended.h"
+#include "float_bits.h"
 #include "printed.h"
+#include "wide.h"
 
 namespace {
 
@@ -32,12 +36,42 @@ using Hundredths = std::int64_t;
 
 constexpr Hundredths px(int pixels) { return static_cast<Hundredths>(pixels) * 100; }
 
+// A place as its text, "-12.05", written at `at`: the integer's digits
+// and two of them after the point. Returns the end; 24 characters hold
+// any place.
+char* place_text(char* at, Hundredths h)
+{
+    if (h < 0) {
+        *at++ = '-';
+        h = -h;
+    }
+    Hundredths whole = h / 100;
+    const int cents = static_cast<int>(h % 100);
+    char reversed[20];
+    int n = 0;
+    do {
+        reversed[n++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    while (n > 0)
+        *at++ = reversed[--n];
+    *at++ = '.';
+    *at++ = static_cast<char>('0' + cents / 10);
+    *at++ = static_cast<char>('0' + cents % 10);
+    return at;
+}
+
+void append_place(std::string& out, Hundredths h)
+{
+    char text[24];
+    out.append(text, static_cast<std::size_t>(place_text(text, h) - text));
+}
+
 std::string text_of(Hundredths h)
 {
-    std::string sign = h < 0 ? "-" : "";
-    Hundredths m = h < 0 ? -h : h;
-    std::string cents = std::to_string(m % 100);
-    return sign + std::to_string(m / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
+    std::string out;
+    append_place(out, h);
+    return out;
 }
 
 struct Rect {
@@ -174,43 +208,105 @@ std::string escaped(const std::string& s)
 
 // ---- exact coordinates -----------------------------------------------------------
 
-// A signed integer.
-struct Signed {
-    bool negative;
-    Natural magnitude;
+// Every finite float of a picture is an integer number of one unit, a
+// power of two no larger than 1 (the lowest bit set in any of them), and
+// so is every sum and difference of two. How many bits those integers
+// take decides how many limbs the arithmetic needs: two for most models,
+// ten for the widest picture there is (floats from 2^-149 to 2^128).
+struct Unit {
+    int exponent;   // the unit is 2^exponent, at most 1
+    int bits;       // every magnitude, and 2 (the scale of no extent), is below 2^bits units
 };
 
-Signed plus(const Signed& a, const Signed& b)
+constexpr int widest_limbs = 10;
+
+// A float's value as significand × 2^exponent, for the bits of a finite
+// non-zero float: the significand with its leading bit, the exponent that
+// of its last bit (2^-149 for a denormal, as for the smallest normal).
+struct Binary {
+    std::uint32_t significand;
+    int exponent;
+};
+
+Binary binary_of(std::uint32_t bits)
 {
-    if (a.negative == b.negative)
-        return {a.negative, a.magnitude + b.magnitude};
-    if (a.magnitude >= b.magnitude) {
-        Natural d = a.magnitude - b.magnitude;
-        return {a.negative && !d.is_zero(), d};
-    }
-    return {b.negative, b.magnitude - a.magnitude};
+    const int biased = static_cast<int>((bits & fp_exponent_mask) >> fp_fraction_bits);
+    std::uint32_t m = bits & fp_fraction_mask;
+    if (biased != 0)
+        m |= fp_hidden_bit;
+    assert(m != 0);
+    return {m, (biased == 0 ? 1 : biased) - fp_exponent_bias - fp_fraction_bits};
 }
 
-Signed minus(const Signed& a, const Signed& b) { return plus(a, {!b.negative && !b.magnitude.is_zero(), b.magnitude}); }
+// The exponents of the lowest and the highest bit set.
+int lowest_bit(const Binary& b) { return b.exponent + __builtin_ctz(b.significand); }
+int highest_bit(const Binary& b) { return b.exponent + 31 - __builtin_clz(b.significand); }
 
-int compare(const Signed& a, const Signed& b)
+// The unit of the given pictures' coordinates; the bits leave room for
+// every sum, difference and product the places are formed with (room ×
+// (2v − lo − hi) below 2^(bits + 17), plus one more to spare).
+Unit unit_of(const std::vector<const ModelPoints*>& models)
+{
+    int lowest = 0, highest = 0;   // of the lowest and the highest bit set
+    for (const ModelPoints* m : models)
+        for (std::uint32_t bits : m->coordinates) {
+            if ((bits & fp_magnitude_mask) == 0 || !finite_bits(bits))
+                continue;
+            Binary b = binary_of(bits);
+            lowest = std::min(lowest, lowest_bit(b));
+            highest = std::max(highest, highest_bit(b));
+        }
+    return {lowest, highest - lowest + 2};
+}
+
+// The number of limbs for a unit: the products of the places stay below
+// 2^(bits + 18).
+int limbs_for(const Unit& u)
+{
+    const int needed = u.bits + 18;
+    return needed <= 64 ? 2 : needed <= 128 ? 4 : widest_limbs;
+}
+
+template <int N> struct Signed {
+    bool negative;
+    Wide<N> magnitude;
+};
+
+template <int N> Signed<N> plus(const Signed<N>& a, const Signed<N>& b)
+{
+    if (a.negative == b.negative)
+        return {a.negative, sum(a.magnitude, b.magnitude)};
+    if (compare(a.magnitude, b.magnitude) >= 0) {
+        Wide<N> d = difference(a.magnitude, b.magnitude);
+        return {a.negative && !is_zero(d), d};
+    }
+    return {b.negative, difference(b.magnitude, a.magnitude)};
+}
+
+template <int N> Signed<N> minus(const Signed<N>& a, const Signed<N>& b)
+{
+    return plus(a, {!b.negative && !is_zero(b.magnitude), b.magnitude});
+}
+
+template <int N> int compare_signed(const Signed<N>& a, const Signed<N>& b)
 {
     if (a.negative != b.negative)
         return a.negative ? -1 : 1;
-    int c = Natural::compare(a.magnitude, b.magnitude);
+    int c = compare(a.magnitude, b.magnitude);
     return a.negative ? -c : c;
 }
 
-// A finite single-precision value as an integer number of 2^-149, the
-// last bit of every float, so that every sum and difference of them is an
-// integer too.
-constexpr int unit_exponent = -149;
-
-Signed exact(std::uint32_t bits)
+// A finite float in units of the picture, times 2^doubling.
+template <int N> Signed<N> exact(std::uint32_t bits, const Unit& u, int doubling = 0)
 {
-    Dyadic d = dyadic_of_single(bits);
-    d.magnitude <<= d.exponent - unit_exponent;
-    return {d.negative && !d.magnitude.is_zero(), d.magnitude};
+    if ((bits & fp_magnitude_mask) == 0)
+        return {false, Wide<N>{}};
+    assert(finite_bits(bits));
+    Binary b = binary_of(bits);
+    assert(lowest_bit(b) >= u.exponent);
+    // Below the unit the significand has only zeros.
+    const std::uint32_t m = b.exponent >= u.exponent ? b.significand : b.significand >> (u.exponent - b.exponent);
+    return {(bits & fp_sign_bit) != 0, shifted_left(wide_from<N>(m), std::max(b.exponent - u.exponent, 0) + doubling)};
 }
 
 // One scale for every view of every column, as in a drawing: `room`
@@ -218,30 +314,114 @@ Signed exact(std::uint32_t bits)
 // extents, so that every box fits its room.
 struct Scale {
     std::uint32_t room;
-    Natural extent;   // in units of 2^-149, never zero
+    Wide<widest_limbs> extent;   // in units of the picture, never zero
 };
 
-// The union of the shown boxes on one axis of a view, and the offset of a
-// coordinate from its centre in hundredths of a pixel at the scale.
-struct AxisPlace {
-    Signed lo, hi;
-    Signed sum;   // lo + hi, twice the centre
+// What every place is divided by: twice the scale's extent, and its top
+// 32 bits, by which each quotient is first estimated.
+template <int N> struct Divisor {
+    Wide<N> d;
+    long shift;          // the bits of d below those of top (0 when d has no more than 32)
+    std::uint64_t top;   // d / 2^shift
+};
 
-    // round(100 × room × (value − centre) / extent), ties to even; false
-    // when it lies beyond a million pixels, far outside any frame.
-    bool offset(const Signed& value, const Scale& s, Hundredths* out) const
-    {
-        Signed t = minus({value.negative, value.magnitude << 1}, sum);
-        Natural n = t.magnitude;
-        n.multiply_small(100 * s.room);
-        Natural q = rounded_quotient(n, s.extent << 1);
-        if (q.bit_length() > 40)
-            return false;
-        Hundredths h = static_cast<Hundredths>(q.to_u64());
-        *out = t.negative ? -h : h;
-        return true;
+template <int N> Divisor<N> divisor_of(const Scale& s)
+{
+    Divisor<N> v;
+    v.d = narrowed<N>(shifted_left(s.extent, 1));
+    const long length = bit_length(v.d);
+    v.shift = length > 32 ? length - 32 : 0;
+    v.top = bits_from(v.d, v.shift);
+    return v;
+}
+
+// round(n / d), ties to even; false when it is 2^31 or more, far outside
+// any frame. The estimate from the top bits is within one or two of the
+// quotient; the remainder, exact, puts it right.
+template <int N> bool rounded_quotient(const Wide<N>& n, const Divisor<N>& d, Hundredths* out)
+{
+    if (bit_length(n) - d.shift > 63)
+        return false;
+    const std::uint64_t head = bits_from(n, d.shift);
+    std::uint64_t q = head / d.top;
+    Wide<N> r;
+    if (d.shift == 0) {
+        r = wide_from<N>(head % d.top);
+    } else {
+        assert(q < (std::uint64_t{1} << 32) && "head below 2^63, top at least 2^31");
+        Wide<N> qd = d.d;
+        multiply_small(qd, static_cast<std::uint32_t>(q), N);
+        for (; compare(qd, n) > 0; --q)
+            qd = difference(qd, d.d);
+        r = difference(n, qd);
+        for (; compare(r, d.d) >= 0; ++q)
+            r = difference(r, d.d);
     }
+    const int half = compare(r, difference(d.d, r));   // r against d / 2
+    if (half > 0 || (half == 0 && (q & 1u) != 0))
+        ++q;
+    if (q >= (std::uint64_t{1} << 31))
+        return false;
+    *out = static_cast<Hundredths>(q);
+    return true;
+}
+
+// The union of the shown boxes on one axis of a view.
+struct AxisPlace {
+    Signed<widest_limbs> lo, hi;
+    Signed<widest_limbs> sum;   // lo + hi, twice the centre
 };
+
+// The offset of a value from the centre of its axis in hundredths of a
+// pixel at the scale: round(100 × room × (value − centre) / extent), ties
+// to even, formed as (2 × value − sum) × 100 × room / (2 × extent).
+template <int N>
+bool offset(const Signed<N>& twice_value, const Signed<N>& sum, std::uint32_t room, const Divisor<N>& d, Hundredths* out)
+{
+    Signed<N> t = minus(twice_value, sum);
+    multiply_small(t.magnitude, 100 * room, N);
+    Hundredths h;
+    if (!rounded_quotient(t.magnitude, d, &h))
+        return false;
+    *out = t.negative ? -h : h;
+    return true;
+}
+
+// A point's offset, which lies in its box: far below 2^31 hundredths.
+using PointOffset = std::int32_t;
+
+// The offsets of every point of a model on one axis, in limbs enough for
+// the picture's unit.
+template <int N>
+void point_offsets_in(const ModelPoints& m, int axis, const AxisPlace& place, const Scale& scale, const Unit& u,
+                      std::vector<PointOffset>* out)
+{
+    const Divisor<N> d = divisor_of<N>(scale);
+    const Signed<N> sum{place.sum.negative, narrowed<N>(place.sum.magnitude)};
+    out->resize(static_cast<std::size_t>(m.pointcount));
+    for (int p = 0; p < m.pointcount; ++p) {
+        Hundredths h = 0;
+        bool near = offset(exact<N>(m.coordinate(p, axis), u, 1), sum, scale.room, d, &h);
+        assert(near && "every point lies in its box");
+        (void)near;
+        (*out)[static_cast<std::size_t>(p)] = static_cast<PointOffset>(h);
+    }
+}
+
+void point_offsets(const ModelPoints& m, int axis, const AxisPlace& place, const Scale& scale, const Unit& u,
+                   std::vector<PointOffset>* out)
+{
+    switch (limbs_for(u)) {
+    case 2:
+        point_offsets_in<2>(m, axis, place, scale, u, out);
+        break;
+    case 4:
+        point_offsets_in<4>(m, axis, place, scale, u, out);
+        break;
+    default:
+        point_offsets_in<widest_limbs>(m, axis, place, scale, u, out);
+    }
+}
 
 // ---- the SVG, line by line ---------------------------------------------------------
 
@@ -289,7 +469,9 @@ std::vector<std::string> view_problems(const ModelPoints& m, const View& view)
 // Where every view puts its boxes: the scale, and for each view the union
 // of its shown boxes on its two axes (none where no column can be drawn).
 struct Mapping {
+    Unit unit;
     Scale scale;
+    Divisor<widest_limbs> divisor;
     bool shown[3];
     AxisPlace across[3], up[3];
 };
@@ -297,6 +479,10 @@ struct Mapping {
 Mapping mapping_of(const std::vector<Column>& columns)
 {
     Mapping m{};
+    std::vector<const ModelPoints*> models;
+    for (const Column& c : columns)
+        models.push_back(c.model);
+    m.unit = unit_of(models);
     bool have_scale = false;
     for (int i = 0; i < 3; ++i) {
         m.shown[i] = false;
@@ -306,10 +492,11 @@ Mapping mapping_of(const std::vector<Column>& columns)
             AxisPlace* places[2] = {&m.across[i], &m.up[i]};
             int axes[2] = {views[i].h, views[i].v};
             for (int k = 0; k < 2; ++k) {
-                Signed lo = exact(c.model->lo[axes[k]]), hi = exact(c.model->hi[axes[k]]);
-                if (!m.shown[i] || compare(lo, places[k]->lo) < 0)
+                Signed<widest_limbs> lo = exact<widest_limbs>(c.model->lo[axes[k]], m.unit);
+                Signed<widest_limbs> hi = exact<widest_limbs>(c.model->hi[axes[k]], m.unit);
+                if (!m.shown[i] || compare_signed(lo, places[k]->lo) < 0)
                     places[k]->lo = lo;
-                if (!m.shown[i] || compare(hi, places[k]->hi) > 0)
+                if (!m.shown[i] || compare_signed(hi, places[k]->hi) > 0)
                     places[k]->hi = hi;
             }
             m.shown[i] = true;
@@ -321,21 +508,22 @@ Mapping mapping_of(const std::vector<Column>& columns)
         for (int k = 0; k < 2; ++k) {
             AxisPlace& p = *places[k];
             p.sum = plus(p.lo, p.hi);
-            Natural extent = minus(p.hi, p.lo).magnitude;
-            if (extent.is_zero())
+            Wide<widest_limbs> extent = minus(p.hi, p.lo).magnitude;
+            if (is_zero(extent))
                 continue;
             // room / extent below the scale's so far: room × its extent < its room × extent.
-            Natural mine = extent, theirs = m.scale.extent;
-            mine.multiply_small(m.scale.room);
-            theirs.multiply_small(rooms[k]);
-            if (!have_scale || theirs < mine) {
+            Wide<widest_limbs> mine = extent, theirs = m.scale.extent;
+            multiply_small(mine, m.scale.room, widest_limbs);
+            multiply_small(theirs, rooms[k], widest_limbs);
+            if (!have_scale || compare(theirs, mine) < 0) {
                 m.scale = {rooms[k], extent};
                 have_scale = true;
             }
         }
     }
-    if (!have_scale)   // every box is a point: any scale draws them
-        m.scale = {1, Natural::power_of_two(-unit_exponent)};
+    if (!have_scale)   // every box is a point: any scale draws them; a pixel a unit of 1
+        m.scale = {1, shifted_left(wide_from<widest_limbs>(1), -m.unit.exponent)};
+    m.divisor = divisor_of<widest_limbs>(m.scale);
     return m;
 }
 
@@ -372,7 +560,34 @@ Rect free_place(const Rect& preferred, const Rect& room, const std::vector<Rect>
 
 const int font = 12;
 
-void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundredths top, const Mapping& map)
+// The offset from the centre of a view's axis of a coordinate, or of the
+// origin (bits 0).
+bool place_of(const Mapping& map, const AxisPlace& axis, std::uint32_t bits, Hundredths* out)
+{
+    return offset(exact<widest_limbs>(bits, map.unit, 1), axis.sum, map.scale.room, map.divisor, out);
+}
+
+// The offsets of one column's points on each axis, kept for the second
+// view of the axis, which most often has the same union of boxes on it.
+struct AxisOffsets {
+    bool made[3] = {false, false, false};
+    Signed<widest_limbs> sum[3];
+    std::vector<PointOffset> offsets[3];
+};
+
+const std::vector<PointOffset>& offsets_on(AxisOffsets& cache, const ModelPoints& m, int axis, const AxisPlace& place,
+                                          const Mapping& map)
+{
+    if (!cache.made[axis] || compare_signed(cache.sum[axis], place.sum) != 0) {
+        point_offsets(m, axis, place, map.scale, map.unit, &cache.offsets[axis]);
+        cache.made[axis] = true;
+        cache.sum[axis] = place.sum;
+    }
+    return cache.offsets[axis];
+}
+
+void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundredths top, const Mapping& map,
+               AxisOffsets& cache)
 {
     const View& view = views[which];
     const ModelPoints& m = *column.model;
@@ -392,9 +607,8 @@ void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundr
     bool cross = false;
     Rect box{};
     if (drawn) {
-        const Signed zero{false, Natural()};
         Hundredths dx = 0, dy = 0;
-        cross = map.across[which].offset(zero, map.scale, &dx) && map.up[which].offset(zero, map.scale, &dy);
+        cross = place_of(map, map.across[which], 0, &dx) && place_of(map, map.up[which], 0, &dy);
         ox = mid_x + dx;
         oy = mid_y - dy;
         cross = cross && inside(Rect{ox - 500, oy - 500, ox + 500, oy + 500}, frame);
@@ -403,8 +617,9 @@ void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundr
         Hundredths x[2], y[2];
         const std::uint32_t corner_h[2] = {m.lo[view.h], m.hi[view.h]}, corner_v[2] = {m.lo[view.v], m.hi[view.v]};
         for (int k = 0; k < 2; ++k) {
-            map.across[which].offset(exact(corner_h[k]), map.scale, &dx);
-            map.up[which].offset(exact(corner_v[k]), map.scale, &dy);
+            bool near = place_of(map, map.across[which], corner_h[k], &dx) && place_of(map, map.up[which], corner_v[k], &dy);
+            assert(near && "a box lies in its frame");
+            (void)near;
             x[k] = mid_x + dx;
             y[k] = mid_y - dy;
         }
@@ -415,17 +630,27 @@ void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundr
         // circle for each of its 32,767 points.
         svg.line(std::string("<g class=\"points\"") + attribute("fill", colour_of(column.role)) + ">");
         std::vector<bool> seen(static_cast<std::size_t>(view_width + 1) * (view_height + 1), false);
-        for (int p = 0; p < m.pointcount; ++p) {
-            map.across[which].offset(exact(m.coordinate(p, view.h)), map.scale, &dx);
-            map.up[which].offset(exact(m.coordinate(p, view.v)), map.scale, &dy);
-            Hundredths cx = mid_x + dx, cy = mid_y - dy;
+        const std::vector<PointOffset>& across = offsets_on(cache, m, view.h, map.across[which], map);
+        const std::vector<PointOffset>& up = offsets_on(cache, m, view.v, map.up[which], map);
+        for (std::size_t p = 0; p < across.size(); ++p) {
+            Hundredths cx = mid_x + across[p], cy = mid_y - up[p];
             // Every point lies in its box, and the box in the frame.
+            assert(box.x0 <= cx && cx <= box.x1 && box.y0 <= cy && cy <= box.y1);
             Hundredths col = (cx - left + 50) / 100, row = (cy - top + 50) / 100;
+            assert(0 <= col && col <= view_width && 0 <= row && row <= view_height);
             std::size_t cell = static_cast<std::size_t>(row) * (view_width + 1) + static_cast<std::size_t>(col);
             if (seen[cell])
                 continue;
             seen[cell] = true;
-            svg.line("<circle" + attribute("cx", cx) + attribute("cy", cy) + " r=\"1.6\"/>");
+            // The line that most of an SVG is made of, put together in place.
+            static const char head[] = "<circle cx=\"", middle[] = "\" cy=\"", tail[] = "\" r=\"1.6\"/>\n";
+            char line[sizeof head + sizeof middle + sizeof tail + 48];
+            char* at = std::copy(head, head + sizeof head - 1, line);
+            at = place_text(at, cx);
+            at = std::copy(middle, middle + sizeof middle - 1, at);
+            at = place_text(at, cy);
+            at = std::copy(tail, tail + sizeof tail - 1, at);
+            svg.out.append(line, static_cast<std::size_t>(at - line));
         }
         svg.line("</g>");
         std::string corners = text_of(x[0]) + "," + text_of(y[0]) + " " + text_of(x[1]) + "," + text_of(y[0]) + " " +
@@ -475,8 +700,7 @@ void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundr
     const int dims[2] = {view.h, view.v};
     for (int k = 0; k < 2; ++k) {
         int a = dims[k];
-        Dyadic extent{false, minus(exact(m.hi[a]), exact(m.lo[a])).magnitude, unit_exponent};
-        std::string label = std::string(preview_text::dimensions[a]) + " " + general_text(extent, 9);
+        std::string label = std::string(preview_text::dimensions[a]) + " " + extent_text(m, a);
         Hundredths length = cells(label) * cell_width(font), thickness = ascent(font) + descent(font);
         Hundredths centre_x = (box.x0 + box.x1) / 2, centre_y = (box.y0 + box.y1) / 2;
         Rect preferred = k == 0 ? Rect{centre_x - length / 2, box.y1 + 500, centre_x + length / 2, box.y1 + 500 + thickness}
@@ -534,6 +758,11 @@ std::string render_views(const std::vector<Column>& columns)
     const int legend_top = column_header + 3 * (view_height + gap);
     const int height = legend_top + legend_height + bottom_margin;
     Svg svg;
+    // A dot of each column's views, for most models, at most one a pixel.
+    std::size_t dots = 0;
+    for (const Column& c : columns)
+        dots += static_cast<std::size_t>(std::max<int>(c.model->pointcount, 0));
+    svg.out.reserve(4096 + 3 * dots * sizeof "<circle cx=\"123.45\" cy=\"123.45\" r=\"1.6\"/>");
     svg.line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     svg.line("<svg xmlns=\"http://www.w3.org/2000/svg\"" + attribute("width", std::to_string(width)) +
              attribute("height", std::to_string(height)) +
@@ -552,11 +781,12 @@ std::string render_views(const std::vector<Column>& columns)
         std::string shown = elided(name, static_cast<int>(px(view_width) / cell_width(font)));
         svg.line("<text class=\"name\"" + attribute("x", left) + attribute("y", px(40)) + ">" + escaped(shown) +
                  (shown != name ? "<title>" + escaped(name) + "</title>" : "") + "</text>");
+        AxisOffsets cache;
         for (int j = 0; j < 3; ++j)
-            draw_view(svg, c, j, left, px(column_header + j * (view_height + gap)), map);
+            draw_view(svg, c, j, left, px(column_header + j * (view_height + gap)), map, cache);
         svg.line("</g>");
     }
     draw_legend(svg, columns, px(legend_top));
     svg.line("</svg>");
-    return svg.out;
+    return std::move(svg.out);
 }

@@ -4,9 +4,10 @@
 // bounding box and its width, depth and height, the origin's cross, and a
 // legend.
 //
-// Every number in it is formed with exact integer arithmetic and printed
-// in hundredths of a pixel, so the same files give the same bytes on every
-// target. The texts are laid out for a monospace font: a character is
+// Every place in it is formed with exact integer arithmetic and printed
+// in hundredths of a pixel, and every other number by the C library's
+// exact formats from values formed the same way, so the same files give
+// the same bytes on every target. The texts are laid out for a monospace font: a character is
 // taken to be 0.625 em wide, and a line to reach one em above its baseline
 // and a quarter em below it. With those boxes no two texts, the origin's
 // cross and the drawn boxes overlap, and every text of a view stays inside
