@@ -44,10 +44,12 @@ def main():
     parser.add_argument('model')
     args = parser.parse_args()
     exe, model = os.path.realpath(args.exe), os.path.realpath(args.model)
-    server = subprocess.Popen(['wineserver', '--persistent', '--foreground'])
+    # The first run makes the prefix; then one server for every run, as a
+    # session's would be, which goes away at the end with wineserver -k.
     status, want, _ = one_run(exe, model)
     if status != 0:
         sys.exit(f'the report without load ended with {status}')
+    subprocess.run(['wineserver', '--persistent'], check=True)
     loops = [multiprocessing.Process(target=busy, daemon=True) for _ in range(args.busy)]
     for p in loops:
         p.start()
@@ -69,8 +71,7 @@ def main():
     finally:
         for p in loops:
             p.terminate()
-        server.terminate()
-        server.wait()
+        subprocess.run(['wineserver', '-k'], check=False)
     print(f'{args.runs} reports under load ({args.busy} busy loops, {args.jobs} at a time): '
           + ', '.join(f'{v} {k}' for k, v in counts.items()))
     sys.exit(1 if counts['quiet end'] else 0)
