@@ -45,20 +45,36 @@ char* place_text(char* at, Hundredths h)
         *at++ = '-';
         h = -h;
     }
-    Hundredths whole = h / 100;
-    const int cents = static_cast<int>(h % 100);
-    char reversed[20];
-    int n = 0;
+    if (h < 100000) {
+        // Below 1,000 pixels, as every place of a drawing of two columns
+        // is: the digits straight.
+        const auto v = static_cast<std::uint32_t>(h);
+        const std::uint32_t whole = v / 100, cents = v % 100;
+        if (whole >= 100)
+            *at++ = static_cast<char>('0' + whole / 100);
+        if (whole >= 10)
+            *at++ = static_cast<char>('0' + whole / 10 % 10);
+        *at++ = static_cast<char>('0' + whole % 10);
+        *at++ = '.';
+        *at++ = static_cast<char>('0' + cents / 10);
+        *at++ = static_cast<char>('0' + cents % 10);
+        return at;
+    }
+    // Otherwise from the last digit back.
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* d = end;
+    std::uint64_t v = static_cast<std::uint64_t>(h);
+    *--d = static_cast<char>('0' + v % 10);
+    v /= 10;
+    *--d = static_cast<char>('0' + v % 10);
+    v /= 10;
+    *--d = '.';
     do {
-        reversed[n++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    while (n > 0)
-        *at++ = reversed[--n];
-    *at++ = '.';
-    *at++ = static_cast<char>('0' + cents / 10);
-    *at++ = static_cast<char>('0' + cents % 10);
-    return at;
+        *--d = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    return std::copy(d, end, at);
 }
 
 void append_place(std::string& out, Hundredths h)
@@ -340,6 +356,19 @@ template <int N> Divisor<N> divisor_of(const Scale& s)
 // quotient; the remainder, exact, puts it right.
 template <int N> bool rounded_quotient(const Wide<N>& n, const Divisor<N>& d, Hundredths* out)
 {
+    if constexpr (N == 2) {
+        // Two limbs are one 64-bit integer, and the quotient is the
+        // machine's.
+        const std::uint64_t n64 = bits_from(n, 0), d64 = bits_from(d.d, 0);
+        std::uint64_t q = n64 / d64;
+        const std::uint64_t r = n64 % d64;
+        if (r > d64 - r || (r == d64 - r && (q & 1u) != 0))
+            ++q;
+        if (q >= (std::uint64_t{1} << 31))
+            return false;
+        *out = static_cast<Hundredths>(q);
+        return true;
+    }
     if (bit_length(n) - d.shift > 63)
         return false;
     const std::uint64_t head = bits_from(n, d.shift);
@@ -378,6 +407,21 @@ struct AxisPlace {
 template <int N>
 bool offset(const Signed<N>& twice_value, const Signed<N>& sum, std::uint32_t room, const Divisor<N>& d, Hundredths* out)
 {
+    if constexpr (N == 2) {
+        // Two limbs hold the picture's every integer below 2^46 (limbs_for),
+        // and their products below 2^63: the machine's integers do.
+        auto value = [](const Signed<2>& s) {
+            const auto m = static_cast<std::int64_t>(bits_from(s.magnitude, 0));
+            return s.negative ? -m : m;
+        };
+        const std::int64_t t = value(twice_value) - value(sum);
+        const std::uint64_t n = static_cast<std::uint64_t>(t < 0 ? -t : t) * (100 * room);
+        Hundredths h;
+        if (!rounded_quotient(wide_from<2>(n), d, &h))
+            return false;
+        *out = t < 0 ? -h : h;
+        return true;
+    }
     Signed<N> t = minus(twice_value, sum);
     multiply_small(t.magnitude, 100 * room, N);
     Hundredths h;
