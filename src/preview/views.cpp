@@ -2,9 +2,9 @@
 #include "views.h"
 
 #include <algorithm>
-#include <cstdint>
-
 #include <cassert>
+#include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "console_text.h"
@@ -469,10 +469,30 @@ void point_offsets(const ModelPoints& m, int axis, const AxisPlace& place, const
 
 // ---- the SVG, line by line ---------------------------------------------------------
 
+// The SVG as it is made: kept whole, or passed on to a stream whenever a
+// piece of it is ready, so that a drawing of many dots never needs the
+// memory of all of them at once.
 struct Svg {
     std::string out;
+    std::FILE* to = nullptr;
+    bool failed = false;   // a write to the stream failed
 
-    void line(const std::string& s) { out += s + "\n"; }
+    static constexpr std::size_t piece = 65536;
+
+    void line(const std::string& s)
+    {
+        out += s;
+        out += '\n';
+        pass_on(piece);
+    }
+    // Writes what is made to the stream once it reaches `at_least` bytes.
+    void pass_on(std::size_t at_least)
+    {
+        if (to == nullptr || out.size() < at_least)
+            return;
+        failed = failed || std::fwrite(out.data(), 1, out.size(), to) != out.size();
+        out.clear();
+    }
 };
 
 std::string attribute(const char* name, const std::string& value)
@@ -695,6 +715,7 @@ void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundr
             at = place_text(at, cy);
             at = std::copy(tail, tail + sizeof tail - 1, at);
             svg.out.append(line, static_cast<std::size_t>(at - line));
+            svg.pass_on(Svg::piece);
         }
         svg.line("</g>");
         std::string corners = text_of(x[0]) + "," + text_of(y[0]) + " " + text_of(x[1]) + "," + text_of(y[0]) + " " +
@@ -792,21 +813,13 @@ void draw_legend(Svg& svg, const std::vector<Column>& columns, Hundredths top)
     svg.line("</g>");
 }
 
-} // namespace
-
-std::string render_views(const std::vector<Column>& columns)
+void draw(Svg& svg, const std::vector<Column>& columns)
 {
     const Mapping map = mapping_of(columns);
     const int n = static_cast<int>(columns.size());
     const int width = n * (view_width + gap) + gap;
     const int legend_top = column_header + 3 * (view_height + gap);
     const int height = legend_top + legend_height + bottom_margin;
-    Svg svg;
-    // A dot of each column's views, for most models, at most one a pixel.
-    std::size_t dots = 0;
-    for (const Column& c : columns)
-        dots += static_cast<std::size_t>(std::max<int>(c.model->pointcount, 0));
-    svg.out.reserve(4096 + 3 * dots * sizeof "<circle cx=\"123.45\" cy=\"123.45\" r=\"1.6\"/>");
     svg.line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     svg.line("<svg xmlns=\"http://www.w3.org/2000/svg\"" + attribute("width", std::to_string(width)) +
              attribute("height", std::to_string(height)) +
@@ -832,5 +845,23 @@ std::string render_views(const std::vector<Column>& columns)
     }
     draw_legend(svg, columns, px(legend_top));
     svg.line("</svg>");
+}
+
+} // namespace
+
+std::string render_views(const std::vector<Column>& columns)
+{
+    Svg svg;
+    draw(svg, columns);
     return std::move(svg.out);
+}
+
+bool write_views(const std::vector<Column>& columns, std::FILE* to)
+{
+    Svg svg;
+    svg.to = to;
+    svg.out.reserve(2 * Svg::piece);
+    draw(svg, columns);
+    svg.pass_on(0);
+    return !svg.failed;
 }
