@@ -48,16 +48,19 @@ char* place_text(char* at, Hundredths h)
     if (h < 100000) {
         // Below 1,000 pixels, as every place of a drawing of two columns
         // is: the digits straight.
+        static const char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
         const auto v = static_cast<std::uint32_t>(h);
-        const std::uint32_t whole = v / 100, cents = v % 100;
+        const std::uint32_t whole = v / 100, cents = v % 100, tens = whole % 100;
         if (whole >= 100)
             *at++ = static_cast<char>('0' + whole / 100);
         if (whole >= 10)
-            *at++ = static_cast<char>('0' + whole / 10 % 10);
-        *at++ = static_cast<char>('0' + whole % 10);
+            *at++ = pairs[2 * tens];
+        *at++ = pairs[2 * tens + 1];
         *at++ = '.';
-        *at++ = static_cast<char>('0' + cents / 10);
-        *at++ = static_cast<char>('0' + cents % 10);
+        *at++ = pairs[2 * cents];
+        *at++ = pairs[2 * cents + 1];
         return at;
     }
     // Otherwise from the last digit back.
@@ -322,7 +325,10 @@ template <int N> Signed<N> exact(std::uint32_t bits, const Unit& u, int doubling
     assert(lowest_bit(b) >= u.exponent);
     // Below the unit the significand has only zeros.
     const std::uint32_t m = b.exponent >= u.exponent ? b.significand : b.significand >> (u.exponent - b.exponent);
-    return {(bits & fp_sign_bit) != 0, shifted_left(wide_from<N>(m), std::max(b.exponent - u.exponent, 0) + doubling)};
+    const int shift = std::max(b.exponent - u.exponent, 0) + doubling;
+    if constexpr (N == 2)   // below 2^47 in two limbs (limbs_for): one shift of 64 bits
+        return {(bits & fp_sign_bit) != 0, wide_from<2>(static_cast<std::uint64_t>(m) << shift)};
+    return {(bits & fp_sign_bit) != 0, shifted_left(wide_from<N>(m), shift)};
 }
 
 // One scale for every view of every column, as in a drawing: `room`
