@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Times kaldofen-preview's drawing of a model beside kaldofen's own
-# rescale of the same model, the two alternating in one run: the SVG of
-# `kaldofen-preview --before A B` on two copies of the model, against
+# rescale of the same model, alternating in one run: the SVG of
+# `kaldofen-preview --before A B` on two copies of the model, to the
+# standard output (the null device) and with `-o` into a file, against
 # `kaldofen B SA=1`. Two models of 32,767 points and no polygons: random
 # points, uniform in a cube of side 200 (a fixed seed, so every run draws
 # the same), and points that are all (1, 2, 3), bench/run.sh's. Public
@@ -12,13 +13,14 @@
 #   bench/preview.sh [path/to/build] [runs]
 #
 # Prints, for each model, the size of the SVG and its dots, the median
-# wall time of the drawing and of the rescale over the runs, their ratio,
-# and the instructions of each whole process (callgrind). Defaults: the
-# build/ beside this script, 60 runs.
+# wall times of the drawing, of the drawing into a file and of the rescale
+# over the runs, the drawing's ratios to the rescale, and the instructions
+# of each whole process (callgrind). Defaults: the build/ beside this
+# script, 60 runs.
 set -euo pipefail
 
 usage() {
-    sed -n '3,18s/^# \{0,1\}//p' "$0"
+    sed -n '3,20s/^# \{0,1\}//p' "$0"
 }
 case ${1:-} in
     -h | --help) usage; exit 0 ;;
@@ -64,7 +66,7 @@ count() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected/ { print $NF }'
 }
 
-echo "$runs runs each, the drawing and the rescale alternating"
+echo "$runs runs each, the drawing, the drawing into a file and the rescale alternating"
 for model in random equal; do
     before=$work/$model.bin
     after=$work/$model-after.bin
@@ -72,23 +74,28 @@ for model in random equal; do
     svg=$work/$model.svg
     "$preview" --before "$before" "$after" -o "$svg"
     : >"$work/draw"
+    : >"$work/file"
     : >"$work/rescale"
     for round in $(seq "$runs"); do
         if [ $((round % 2)) -eq 0 ]; then
-            time_us "$preview" --before "$before" "$after" -o "$svg" >>"$work/draw"
+            time_us "$preview" --before "$before" "$after" >>"$work/draw"
+            time_us "$preview" --before "$before" "$after" -o "$svg" >>"$work/file"
             time_us "$bin" "$after" SA=1 >>"$work/rescale"
         else
             time_us "$bin" "$after" SA=1 >>"$work/rescale"
-            time_us "$preview" --before "$before" "$after" -o "$svg" >>"$work/draw"
+            time_us "$preview" --before "$before" "$after" -o "$svg" >>"$work/file"
+            time_us "$preview" --before "$before" "$after" >>"$work/draw"
         fi
     done
     draw=$(median <"$work/draw")
+    file=$(median <"$work/file")
     rescale=$(median <"$work/rescale")
-    printf '%s: SVG %d bytes, %d dots; median wall time: drawing %d us, rescale %d us, drawing/rescale %s\n' \
-        "$model" "$(stat -c %s "$svg")" "$(grep -c '<circle' "$svg")" "$draw" "$rescale" \
-        "$(awk -v d="$draw" -v r="$rescale" 'BEGIN { printf "%.1f", d / r }')"
+    printf '%s: SVG %d bytes, %d dots; median wall time: drawing %d us, into a file %d us, rescale %d us\n' \
+        "$model" "$(stat -c %s "$svg")" "$(grep -c '<circle' "$svg")" "$draw" "$file" "$rescale"
+    awk -v m="$model" -v d="$draw" -v f="$file" -v r="$rescale" \
+        'BEGIN { printf "%s: drawing/rescale %.1f, into a file/rescale %.1f\n", m, d / r, f / r }'
     if command -v valgrind >/dev/null; then
         printf '%s: instructions: drawing %s, rescale %s\n' "$model" \
-            "$(count "$preview" --before "$before" "$after" -o "$svg")" "$(count "$bin" "$after" SA=1)"
+            "$(count "$preview" --before "$before" "$after")" "$(count "$bin" "$after" SA=1)"
     fi
 done

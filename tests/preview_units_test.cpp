@@ -7,7 +7,10 @@
 // views from the layout's rules (80 pixels a unit, centred in 320 × 240
 // frames). The black-box test (preview_test.py) covers the program.
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "model_points.h"
 #include "number_scan.h"
 #include "ply.h"
+#include "preview_checks.h"
 #include "views.h"
 
 namespace {
@@ -295,6 +299,26 @@ TEST(PreviewViews, PlacesOfTheCube)
     };
     for (const char* e : expected)
         EXPECT_NE(svg.find(e), std::string::npos) << e;
+}
+
+// The preview fuzz target's seed corpus, replayed with its checks on every
+// target (with the asserts of the preview's places compiled in where the
+// build keeps them); an empty corpus would check nothing.
+TEST(PreviewCorpus, SeedsKeepThePreviewsRules)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(KALDOFEN_CORPUS "/preview", error), end; !error && it != end;
+         it.increment(error))
+        if (it->is_regular_file())
+            files.push_back(it->path().string());
+    ASSERT_FALSE(error) << error.message();
+    ASSERT_FALSE(files.empty()) << "no seeds in " KALDOFEN_CORPUS "/preview";
+    std::sort(files.begin(), files.end());
+    TempFile a(""), b("");
+    const std::string paths[2] = {a.path, b.path};
+    for (const std::string& file : files)
+        EXPECT_EQ(check_preview_input(read_file(file), paths), "") << file;
 }
 
 } // namespace

@@ -142,21 +142,26 @@ ModelPoints read_or_refuse(const char* name)
     return m;
 }
 
-// The whole output at once, after every check: a refused run writes
-// nothing, and creates no output file.
-void write_output(const std::string& data, const char* path)
+// The output, after every check: a refused run writes nothing, and
+// creates no output file. `write` puts it on the stream it is given.
+template <typename Write> void write_output(const char* path, Write write)
 {
     if (path == nullptr) {
-        if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout) != 0)
+        if (!write(stdout) || std::fflush(stdout) != 0)
             refuse(printed(preview_text::cant_write, preview_text::standard_output));
         return;
     }
     std::FILE* f = open_for_writing(path);
-    bool ok = f != nullptr && std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    bool ok = f != nullptr && write(f);
     if (f != nullptr && std::fclose(f) != 0)
         ok = false;
     if (!ok)
         refuse(printed(preview_text::cant_write, path));
+}
+
+void write_output(const std::string& data, const char* path)
+{
+    write_output(path, [&](std::FILE* f) { return std::fwrite(data.data(), 1, data.size(), f) == data.size(); });
 }
 
 } // namespace
@@ -189,6 +194,6 @@ int main(int argc, char** argv)
     }
     model = read_or_refuse(o.model);
     columns.push_back({&model, o.before != nullptr ? Role::after : Role::model});
-    write_output(render_views(columns), o.output);
+    write_output(o.output, [&](std::FILE* f) { return write_views(columns, f); });
     return 0;
 }

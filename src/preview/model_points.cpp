@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "model_points.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "model_file/bounds_scan.h"
 #include "model_file/header.h"
 #include "model_file/layout.h"
+#include "model_file/point_block.h"
 #include "platform.h"
 #include "printed.h"
 
@@ -42,15 +44,10 @@ bool read_at_start(void* stream, unsigned char* bytes)
     return seek_file(fh, 0, SEEK_SET) && std::fread(bytes, 1, header_size, fh) == header_size;
 }
 
-// The bounds by kaldofen's own scan over the records, given as the
-// host-order words of each, as one chunk. What a NaN means for a picture
-// is the preview's to say: it draws no bounds.
-void scan_bounds(const std::vector<std::uint32_t>& words, ModelPoints* m)
+// The bounds that kaldofen's own scan found. What a NaN means for a
+// picture is the preview's to say: it draws no bounds.
+void keep_bounds(const ScanFindings& found, ModelPoints* m)
 {
-    BoundsScan scan(m->pointcount);
-    if (m->pointcount > 0)
-        scan.take(words.data(), m->pointcount);
-    const ScanFindings found = scan.finish();
     m->nan_scanned = found.nan_met;
     for (int a = 0; a < coordinate_words; ++a) {
         m->lo[a] = found.nan_met ? 0 : found.lo[a];
@@ -78,27 +75,37 @@ bool read_model_points(const char* name, ModelPoints* out, std::string* refusal)
     }
     m.polycount = header.polycount;
     m.pointcount = header.pointcount;
-    const std::int64_t start = point_position(m.polycount, 0);
+    // The point block chunk by chunk, as kaldofen reads it, through one
+    // buffer of the point block's chunk size: each chunk's words put into
+    // host order in place, its coordinates kept, and the chunk fed to
+    // kaldofen's scan.
     const std::size_t records = static_cast<std::size_t>(m.pointcount);
-    // The point block read as it lies, then each word put into host order
-    // in its place.
-    std::vector<std::uint32_t> words(records * words_per_record);
-    const std::size_t bytes = words.size() * sizeof(std::uint32_t);
     static_assert(sizeof(std::uint32_t) * words_per_record == point_record_size, "a record is its words");
-    if (bytes > 0 && (!seek_file(fh.get(), start, SEEK_SET) || std::fread(words.data(), 1, bytes, fh.get()) != bytes)) {
+    std::vector<std::uint32_t> chunk(static_cast<std::size_t>(chunk_records) * words_per_record);
+    m.coordinates.resize(records * coordinate_words);
+    BoundsScan scan(m.pointcount);
+    if (records > 0 && !seek_file(fh.get(), point_position(m.polycount, 0), SEEK_SET)) {
         *refusal = message(text::cant_read, name);
         return false;
     }
-    for (std::uint32_t& w : words) {
-        unsigned char b[4];
-        std::memcpy(b, &w, sizeof b);
-        w = load_word(b);
+    for (std::size_t first = 0; first < records; first += static_cast<std::size_t>(chunk_records)) {
+        const std::size_t n = std::min(records - first, static_cast<std::size_t>(chunk_records));
+        const std::size_t bytes = n * point_record_size;
+        if (std::fread(chunk.data(), 1, bytes, fh.get()) != bytes) {
+            *refusal = message(text::cant_read, name);
+            return false;
+        }
+        for (std::size_t i = 0; i < n * words_per_record; ++i) {
+            unsigned char b[4];
+            std::memcpy(b, &chunk[i], sizeof b);
+            chunk[i] = load_word(b);
+        }
+        for (std::size_t p = 0; p < n; ++p)
+            for (std::size_t a = 0; a < coordinate_words; ++a)
+                m.coordinates[(first + p) * coordinate_words + a] = chunk[p * words_per_record + a];
+        scan.take(chunk.data(), static_cast<int>(n));
     }
-    m.coordinates.resize(records * coordinate_words);
-    for (std::size_t p = 0; p < records; ++p)
-        for (std::size_t a = 0; a < coordinate_words; ++a)
-            m.coordinates[p * coordinate_words + a] = words[p * words_per_record + a];
-    scan_bounds(words, &m);
+    keep_bounds(scan.finish(), &m);
     *out = std::move(m);
     return true;
 }

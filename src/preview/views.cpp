@@ -2,9 +2,9 @@
 #include "views.h"
 
 #include <algorithm>
-#include <cstdint>
-
 #include <cassert>
+#include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "console_text.h"
@@ -45,20 +45,39 @@ char* place_text(char* at, Hundredths h)
         *at++ = '-';
         h = -h;
     }
-    Hundredths whole = h / 100;
-    const int cents = static_cast<int>(h % 100);
-    char reversed[20];
-    int n = 0;
+    if (h < 100000) {
+        // Below 1,000 pixels, as every place of a drawing of two columns
+        // is: the digits straight.
+        static const char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+        const auto v = static_cast<std::uint32_t>(h);
+        const std::uint32_t whole = v / 100, cents = v % 100, tens = whole % 100;
+        if (whole >= 100)
+            *at++ = static_cast<char>('0' + whole / 100);
+        if (whole >= 10)
+            *at++ = pairs[2 * tens];
+        *at++ = pairs[2 * tens + 1];
+        *at++ = '.';
+        *at++ = pairs[2 * cents];
+        *at++ = pairs[2 * cents + 1];
+        return at;
+    }
+    // Otherwise from the last digit back.
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* d = end;
+    std::uint64_t v = static_cast<std::uint64_t>(h);
+    *--d = static_cast<char>('0' + v % 10);
+    v /= 10;
+    *--d = static_cast<char>('0' + v % 10);
+    v /= 10;
+    *--d = '.';
     do {
-        reversed[n++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    while (n > 0)
-        *at++ = reversed[--n];
-    *at++ = '.';
-    *at++ = static_cast<char>('0' + cents / 10);
-    *at++ = static_cast<char>('0' + cents % 10);
-    return at;
+        *--d = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    return std::copy(d, end, at);
 }
 
 void append_place(std::string& out, Hundredths h)
@@ -306,7 +325,10 @@ template <int N> Signed<N> exact(std::uint32_t bits, const Unit& u, int doubling
     assert(lowest_bit(b) >= u.exponent);
     // Below the unit the significand has only zeros.
     const std::uint32_t m = b.exponent >= u.exponent ? b.significand : b.significand >> (u.exponent - b.exponent);
-    return {(bits & fp_sign_bit) != 0, shifted_left(wide_from<N>(m), std::max(b.exponent - u.exponent, 0) + doubling)};
+    const int shift = std::max(b.exponent - u.exponent, 0) + doubling;
+    if constexpr (N == 2)   // below 2^47 in two limbs (limbs_for): one shift of 64 bits
+        return {(bits & fp_sign_bit) != 0, wide_from<2>(static_cast<std::uint64_t>(m) << shift)};
+    return {(bits & fp_sign_bit) != 0, shifted_left(wide_from<N>(m), shift)};
 }
 
 // One scale for every view of every column, as in a drawing: `room`
@@ -340,6 +362,19 @@ template <int N> Divisor<N> divisor_of(const Scale& s)
 // quotient; the remainder, exact, puts it right.
 template <int N> bool rounded_quotient(const Wide<N>& n, const Divisor<N>& d, Hundredths* out)
 {
+    if constexpr (N == 2) {
+        // Two limbs are one 64-bit integer, and the quotient is the
+        // machine's.
+        const std::uint64_t n64 = bits_from(n, 0), d64 = bits_from(d.d, 0);
+        std::uint64_t q = n64 / d64;
+        const std::uint64_t r = n64 % d64;
+        if (r > d64 - r || (r == d64 - r && (q & 1u) != 0))
+            ++q;
+        if (q >= (std::uint64_t{1} << 31))
+            return false;
+        *out = static_cast<Hundredths>(q);
+        return true;
+    }
     if (bit_length(n) - d.shift > 63)
         return false;
     const std::uint64_t head = bits_from(n, d.shift);
@@ -378,6 +413,21 @@ struct AxisPlace {
 template <int N>
 bool offset(const Signed<N>& twice_value, const Signed<N>& sum, std::uint32_t room, const Divisor<N>& d, Hundredths* out)
 {
+    if constexpr (N == 2) {
+        // Two limbs hold the picture's every integer below 2^46 (limbs_for),
+        // and their products below 2^63: the machine's integers do.
+        auto value = [](const Signed<2>& s) {
+            const auto m = static_cast<std::int64_t>(bits_from(s.magnitude, 0));
+            return s.negative ? -m : m;
+        };
+        const std::int64_t t = value(twice_value) - value(sum);
+        const std::uint64_t n = static_cast<std::uint64_t>(t < 0 ? -t : t) * (100 * room);
+        Hundredths h;
+        if (!rounded_quotient(wide_from<2>(n), d, &h))
+            return false;
+        *out = t < 0 ? -h : h;
+        return true;
+    }
     Signed<N> t = minus(twice_value, sum);
     multiply_small(t.magnitude, 100 * room, N);
     Hundredths h;
@@ -425,10 +475,30 @@ void point_offsets(const ModelPoints& m, int axis, const AxisPlace& place, const
 
 // ---- the SVG, line by line ---------------------------------------------------------
 
+// The SVG as it is made: kept whole, or passed on to a stream whenever a
+// piece of it is ready, so that a drawing of many dots never needs the
+// memory of all of them at once.
 struct Svg {
     std::string out;
+    std::FILE* to = nullptr;
+    bool failed = false;   // a write to the stream failed
 
-    void line(const std::string& s) { out += s + "\n"; }
+    static constexpr std::size_t piece = 65536;
+
+    void line(const std::string& s)
+    {
+        out += s;
+        out += '\n';
+        pass_on(piece);
+    }
+    // Writes what is made to the stream once it reaches `at_least` bytes.
+    void pass_on(std::size_t at_least)
+    {
+        if (to == nullptr || out.size() < at_least)
+            return;
+        failed = failed || std::fwrite(out.data(), 1, out.size(), to) != out.size();
+        out.clear();
+    }
 };
 
 std::string attribute(const char* name, const std::string& value)
@@ -651,6 +721,7 @@ void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundr
             at = place_text(at, cy);
             at = std::copy(tail, tail + sizeof tail - 1, at);
             svg.out.append(line, static_cast<std::size_t>(at - line));
+            svg.pass_on(Svg::piece);
         }
         svg.line("</g>");
         std::string corners = text_of(x[0]) + "," + text_of(y[0]) + " " + text_of(x[1]) + "," + text_of(y[0]) + " " +
@@ -748,21 +819,13 @@ void draw_legend(Svg& svg, const std::vector<Column>& columns, Hundredths top)
     svg.line("</g>");
 }
 
-} // namespace
-
-std::string render_views(const std::vector<Column>& columns)
+void draw(Svg& svg, const std::vector<Column>& columns)
 {
     const Mapping map = mapping_of(columns);
     const int n = static_cast<int>(columns.size());
     const int width = n * (view_width + gap) + gap;
     const int legend_top = column_header + 3 * (view_height + gap);
     const int height = legend_top + legend_height + bottom_margin;
-    Svg svg;
-    // A dot of each column's views, for most models, at most one a pixel.
-    std::size_t dots = 0;
-    for (const Column& c : columns)
-        dots += static_cast<std::size_t>(std::max<int>(c.model->pointcount, 0));
-    svg.out.reserve(4096 + 3 * dots * sizeof "<circle cx=\"123.45\" cy=\"123.45\" r=\"1.6\"/>");
     svg.line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     svg.line("<svg xmlns=\"http://www.w3.org/2000/svg\"" + attribute("width", std::to_string(width)) +
              attribute("height", std::to_string(height)) +
@@ -788,5 +851,23 @@ std::string render_views(const std::vector<Column>& columns)
     }
     draw_legend(svg, columns, px(legend_top));
     svg.line("</svg>");
+}
+
+} // namespace
+
+std::string render_views(const std::vector<Column>& columns)
+{
+    Svg svg;
+    draw(svg, columns);
     return std::move(svg.out);
+}
+
+bool write_views(const std::vector<Column>& columns, std::FILE* to)
+{
+    Svg svg;
+    svg.to = to;
+    svg.out.reserve(2 * Svg::piece);
+    draw(svg, columns);
+    svg.pass_on(0);
+    return !svg.failed;
 }

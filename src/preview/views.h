@@ -14,6 +14,7 @@
 // its frame.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,4 +27,9 @@ struct Column {
     Role role;
 };
 
+// The SVG whole.
 std::string render_views(const std::vector<Column>& columns);
+
+// The same bytes written to `to` in pieces as they are made; false when a
+// write failed (the stream is the caller's to flush and close).
+bool write_views(const std::vector<Column>& columns, std::FILE* to);
