@@ -121,6 +121,23 @@ function nativeViews(args, files) {
     return r.stdout.toString('utf8');
 }
 
+// How the native kaldofen-preview reads each word: [items, read, rest].
+function nativeWords(words) {
+    const r = spawnSync(resolve(options.preview), ['--words', ...words], { encoding: 'utf8' });
+    equal(r.status, 0, 'native kaldofen-preview --words ' + words.join(' '));
+    return r.stdout.split('\n').filter(l => l !== '').map(l => l.split('\t'));
+}
+
+// The SA= word the native kaldofen-preview fits to the file as the native
+// kaldofen leaves it after the words.
+function nativeFit(path, words, width) {
+    const after = join(work, 'models', 'fit-' + runCount + '-' + basename(path));
+    writeFileSync(after, words.length ? native(path, words).bytes : readFileSync(path));
+    const r = spawnSync(resolve(options.preview), ['--fit', width, after], { encoding: 'utf8' });
+    equal(r.status, 0, 'native kaldofen-preview --fit ' + width);
+    return r.stdout.trim();
+}
+
 // The SVG an image of the page shows.
 async function drawn(img) {
     const src = await img.getAttribute('src');
@@ -132,9 +149,12 @@ async function drawn(img) {
 // --- the checks -----------------------------------------------------------
 
 let passed = 0, failed = 0;
+const pageErrors = [];
 async function check(name, body) {
     try {
+        pageErrors.length = 0;
         await body();
+        equal(pageErrors.join(' | '), '', 'uncaught page errors');
         ++passed;
         console.log('ok   ' + name);
     } catch (e) {
@@ -188,7 +208,10 @@ page.on('console', m => {
     if (m.type() === 'error' || m.type() === 'warning')
         consoleErrors.push(m.text());
 });
-page.on('pageerror', e => consoleErrors.push(String(e)));
+page.on('pageerror', e => {
+    consoleErrors.push(String(e));
+    pageErrors.push(String(e));
+});
 
 async function open(url) {
     pageUrl = url;
@@ -400,6 +423,121 @@ await check('a rescale shows the views before and after as the native preview dr
     bits.forEach((b, i) => points.writeUInt32LE(parseInt(b, 16), 4 * i));
     equal(bits.length, 24, 'coordinates of the cube');
     sameBytes(ply, Buffer.concat([Buffer.from(header), points]), 'PLY');
+});
+
+
+// A real drop, as the browser gets one from the desktop: the files and
+// folders by their paths, through the DevTools protocol.
+async function dropPaths(paths) {
+    const box = await page.locator('#drop').boundingBox();
+    const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    const cdp = await context.newCDPSession(page);
+    const data = { items: [], files: paths, dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop'])
+        await cdp.send('Input.dispatchDragEvent', { type, ...at, data });
+    await cdp.detach();
+}
+
+const picked = () => page.$eval('#model-file', i => [...i.files].map(f => f.name).join(' '));
+const words = () => page.getByLabel('Words', { exact: true });
+
+await check('a folder dropped with two model files: a card each, the folder saying why', async () => {
+    await open(fileUrl);
+    const folder = join(work, 'models', 'a folder');
+    execFileSync('mkdir', ['-p', folder]);
+    await dropPaths([folder, models.cube, models.box]);
+    await card('box.bin').locator('.status').waitFor();
+    equal(await card('a folder').locator('.problem').textContent(),
+        'A folder, not a model file: choose or drop the model files in it.', 'the folder\'s card');
+    for (const p of [models.cube, models.box])
+        sameRun(await shown(card(basename(p))), native(p, []), basename(p) + ' report');
+    equal(await page.locator('#state').textContent(), '2 files; 1 could not be read.', 'the status line');
+    equal(await picked(), 'cube.bin box.bin', 'the picker names the files loaded');
+});
+
+await check('a Value kaldofen would not read whole is refused beside it; a typed word read in part is flagged', async () => {
+    await choose([models.cube]);
+    const note = page.locator('#value-note');
+    // What the native reader takes of each; "write" is what to write instead.
+    for (const [v, write] of [['2,5', 'write 2.5'], ['0x10', null], ['2 5', null], ['2x', null], ['-1,25', 'write -1.25']]) {
+        await page.getByLabel('Value').fill(v);
+        for (const button of ['Multiply', 'Fit to width', 'Keep proportions: fit the largest axis to W']) {
+            await note.evaluate(n => { n.textContent = ''; });
+            await page.getByRole('button', { name: button }).click();
+            const [[items, read]] = nativeWords(['SX=' + v]);
+            equal(items, '3', v + ' has a number');
+            await page.waitForFunction(() => document.getElementById('value-note').textContent !== '');
+            equal(await note.textContent(), '\u201c' + v + '\u201d is not a number kaldofen reads whole (kaldofen reads it as ' +
+                read.slice(3) + '): ' + (write || 'write a decimal number with a full stop, such as 2.5') + '.', v + ' ' + button);
+            equal(await words().inputValue(), '', v + ' ' + button + ': no word written');
+        }
+        equal(await page.getByLabel('Value').getAttribute('aria-invalid'), 'true', v + ' marked invalid');
+    }
+    await page.getByLabel('Value').fill('');
+    await page.getByRole('button', { name: 'Multiply' }).click();
+    await page.waitForFunction(() => document.getElementById('value-note').textContent !== '');
+    equal(await note.textContent(), 'Write a number first, such as 2 or 0.5.', 'an empty Value');
+    // 1e is read whole, as 1: it may stay.
+    await page.getByLabel('Value').fill('1e');
+    await page.getByRole('button', { name: 'Multiply' }).click();
+    await page.waitForFunction(() => document.getElementById('words').value !== '');
+    equal(await words().inputValue(), 'SX=1e', '1e written');
+    equal(await note.textContent(), '', 'no note for 1e');
+    // Typed words go as typed, each flagged as the native reader reads it.
+    const typed = ['SX=2,5', 'SY=3', 'SZ=0x10', 'SA=', 'sx=1e'];
+    await words().fill(typed.join(' '));
+    const want = nativeWords(typed).map(([items, read, rest], i) => items !== '3'
+        ? '\u201c' + typed[i] + '\u201d is read without a number: kaldofen rejects it'
+        : rest !== '' ? '\u201c' + typed[i] + '\u201d is read as \u201c' + read + '\u201d' : null).filter(t => t !== null);
+    equal(want.length, 3, 'words the native reader reads in part or without a number');
+    await page.waitForFunction(() => document.getElementById('words-note').textContent !== '');
+    equal(await page.locator('#words-note').textContent(), want.join('; '), 'the flags');
+    await page.getByRole('button', { name: 'Rescale' }).click();
+    await result('cube.bin').waitFor();
+    sameRun(await shown(result('cube.bin')), native(models.cube, typed), 'the typed words as typed');
+});
+
+await check('keep proportions fits the result of the words before it', async () => {
+    await choose([models.cube]);
+    await page.getByLabel('Value').fill('2');
+    await page.getByRole('button', { name: 'Multiply' }).click();
+    await page.getByLabel('Value').fill('10');
+    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    // After SX=2 the cube's largest extent is 4: SA=2.5 makes it 10.
+    const fit = nativeFit(models.cube, ['SX=2'], '10');
+    equal(fit, 'SA=2.5', 'the native fit');
+    await page.waitForFunction(() => document.getElementById('words').value.includes(' '));
+    equal(await words().inputValue(), 'SX=2 ' + fit, 'words');
+    await rescaleMatches([models.cube], ['SX=2', fit]);
+    // With several files, each fits what its own words make of it.
+    await choose([models.cube, models.box]);
+    await words().fill('SZ=4');
+    await page.getByLabel('Own words for box.bin').fill('SX=3');
+    await page.getByLabel('Value').fill('10');
+    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    await page.waitForFunction(() => document.querySelectorAll('.own-words')[1].value.includes(' '));
+    equal(await page.getByLabel('Own words for cube.bin').inputValue(), nativeFit(models.cube, ['SZ=4'], '10'), 'cube');
+    equal(await page.getByLabel('Own words for box.bin').inputValue(), 'SX=3 ' + nativeFit(models.box, ['SZ=4', 'SX=3'], '10'), 'box');
+});
+
+await check('removing files removes their results and counts; the focus and the picker follow', async () => {
+    await choose([models.cube, models.box]);
+    await words().fill('SX=2');
+    await page.getByRole('button', { name: 'Rescale' }).click();
+    await result('box.bin').waitFor();
+    // New words: the results on screen are out of date, and say so.
+    await words().fill('SX=3');
+    equal(await result('cube.bin').locator('.stale-note').count(), 1, 'out of date after new words');
+    await page.getByRole('button', { name: 'Remove cube.bin' }).click();
+    equal(await result('cube.bin').count(), 0, 'cube result removed');
+    equal(await page.locator('#state').textContent(), '1 file', 'status after one removal');
+    equal(await picked(), 'box.bin', 'the picker after one removal');
+    equal(await page.evaluate(() => document.activeElement.textContent), 'Remove box.bin', 'focus on the next card');
+    await page.getByRole('button', { name: 'Remove box.bin' }).click();
+    equal(await page.getByRole('region', { name: 'Output' }).locator('article').count(), 0, 'no results left');
+    equal(await page.locator('#state').textContent(), 'Ready: no file yet.', 'status with no file');
+    equal(await picked(), '', 'the picker with no file');
+    equal(await page.evaluate(() => document.activeElement.id), 'model-file', 'focus back on the picker');
 });
 
 // Tab (or Shift+Tab) until the element with the id has the focus.

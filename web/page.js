@@ -12,7 +12,7 @@
     const $ = id => document.getElementById(id);
     const decoder = new TextDecoder();
     const programs = {};   // name -> compiled module
-    const files = [];      // { name, bytes, card, own }
+    const files = [];      // { name, file, bytes, card, own }, in the order of their cards
     let cards = 0;
 
     function bytesOf(base64) {
@@ -46,7 +46,7 @@
     }
 
     // One run of a program on a folder holding the named files.
-    function run(program, args, folder) {
+    async function run(program, args, folder) {
         const r = wasi.run(programs[program], [program, ...args], folder);
         return {
             status: r.status,
@@ -91,8 +91,8 @@
     }
 
     // The three views by kaldofen-preview, or what it said instead.
-    function views(args, folder, alt) {
-        const r = run('kaldofen-preview', args, folder);
+    async function views(args, folder, alt) {
+        const r = await run('kaldofen-preview', args, folder);
         if (r.status !== 0)
             return el('p', { class: 'no-views' }, 'No views: ' + (r.stderr.trim() || statusText(r)));
         return el('img', {
@@ -105,79 +105,263 @@
         return ['kaldofen', f.name, ...wordsOf($('words').value), ...wordsOf(f.own.value)].join(' ');
     }
 
+    // The counts on screen follow the cards: the files loaded, and those
+    // that could not be read.
+    function showState() {
+        const loaded = files.length, refused = $('files').querySelectorAll('li.refused').length;
+        let state = loaded === 0 ? 'Ready: no file yet.' : loaded === 1 ? '1 file' : loaded + ' files';
+        if (refused > 0)
+            state = (loaded === 0 ? 'No file loaded' : state) + '; ' + refused + ' could not be read.';
+        $('state').textContent = state;
+        // The picker names what is loaded, not what was chosen last.
+        const picked = new DataTransfer();
+        for (const f of files)
+            if (f.file instanceof File)
+                picked.items.add(f.file);
+        $('model-file').files = picked.files;
+    }
+
+    // Each word of a field as kaldofen's own reader takes it
+    // (kaldofen-preview --words): a word read in part or without a number
+    // is flagged beside the field before any run; the words go to the
+    // program as typed.
+    async function readings(words) {
+        if (words.length === 0)
+            return { lines: [], fault: '' };
+        const r = await run('kaldofen-preview', ['--words', ...words], new Map());
+        if (r.status !== 0)
+            return { lines: [], fault: r.stderr.trim() || statusText(r) };
+        const lines = r.stdout.split('\n').filter(l => l !== '').map(l => {
+            const [items, read, rest] = l.split('\t');
+            return { items: Number(items), read, rest };
+        });
+        return { lines, fault: '' };
+    }
+
+    async function flagWords(input, note) {
+        const words = wordsOf(input.value);
+        const { lines, fault } = await readings(words);
+        if (wordsOf(input.value).join(' ') !== words.join(' '))
+            return;   // typed on meanwhile: the later call flags
+        const flags = [];
+        lines.forEach((l, i) => {
+            if (l.items === 3 && l.rest !== '')
+                flags.push('\u201c' + words[i] + '\u201d is read as \u201c' + l.read + '\u201d');
+            else if (l.items < 3)
+                flags.push('\u201c' + words[i] + '\u201d is read without a number: kaldofen rejects it');
+        });
+        if (fault !== '')
+            flags.push('these words end kaldofen\u2019s run: ' + fault);
+        note.textContent = flags.join('; ');
+        input.setAttribute('aria-invalid', flags.length === 0 ? 'false' : 'true');
+    }
+
+    // A result belongs to the words and files it was made with: once
+    // either changes, it says so.
+    function markOutOfDate() {
+        for (const result of $('output').querySelectorAll('article.result:not(.stale)')) {
+            result.classList.add('stale');
+            result.querySelector('h3').after(el('p', { class: 'stale-note' },
+                'Out of date: the words or files changed since this run. Rescale for the new result.'));
+        }
+        if ($('output').querySelector('article.result'))
+            $('output-state').textContent = 'Out of date: Rescale for the result of the words and files on screen.';
+    }
+
+    function wordsChanged() {
+        showCommands();
+        markOutOfDate();
+    }
+
     function showCommands() {
         for (const f of files)
             f.card.querySelector('.command code').textContent = commandLine(f);
     }
 
-    function addFile(name, bytes) {
-        const old = files.findIndex(f => f.name === name);
-        if (old >= 0) {
-            files[old].card.remove();
-            files.splice(old, 1);
-        }
-        const card = el('li', { class: 'file', 'data-name': name });
-        card.append(el('h3', {}, name), el('p', { class: 'size' }, bytes.length + ' bytes'));
-        const ownId = 'own-' + ++cards;
-        const own = el('input', { type: 'text', id: ownId, class: 'own-words', spellcheck: 'false', autocapitalize: 'off' });
-        card.append(el('p', { class: 'field' }, el('label', { for: ownId }, 'Own words for ' + name), own));
-        card.append(el('p', { class: 'command' }, 'Runs ', el('code', {})));
-        const remove = el('button', { type: 'button', class: 'remove' }, 'Remove ' + name);
-        const f = { name, bytes, card, own };
-        own.addEventListener('input', showCommands);
-        remove.addEventListener('click', () => {
+    function removeCard(card, f) {
+        const cards = [...$('files').children];
+        const at = cards.indexOf(card);
+        const next = cards[at + 1] || cards[at - 1];
+        if (f !== null) {
             files.splice(files.indexOf(f), 1);
-            card.remove();
+            const result = $('output').querySelector(`article.result[data-name="${CSS.escape(f.name)}"]`);
+            if (result !== null)
+                result.remove();
+        }
+        card.remove();
+        if (!$('output').querySelector('article.result')) {
+            $('output-state').textContent = '';
+            $('output-empty').hidden = false;
+        }
+        showState();
+        // The focus stays among the cards, or goes back to the picker.
+        (next ? next.querySelector('button.remove') : $('model-file')).focus();
+    }
+
+    function removeButton(name, card, f) {
+        const remove = el('button', { type: 'button', class: 'remove' }, 'Remove ' + name);
+        remove.addEventListener('click', () => removeCard(card, f));
+        return el('p', {}, remove);
+    }
+
+    function replaceCard(name) {
+        const old = files.findIndex(f => f.name === name);
+        if (old >= 0)
+            removeCard(files[old].card, files[old]);
+        const refused = $('files').querySelector(`li.refused[data-name="${CSS.escape(name)}"]`);
+        if (refused !== null)
+            removeCard(refused, null);
+    }
+
+    // A card for what could not be read, with why and what to do.
+    function refuseFile(name, why) {
+        replaceCard(name);
+        const card = el('li', { class: 'file refused', 'data-name': name });
+        card.append(el('h3', {}, name), el('p', { class: 'problem', role: 'alert' }, why));
+        card.append(removeButton(name, card, null));
+        $('files').append(card);
+    }
+
+    async function addFile(file, bytes) {
+        const name = file.name;
+        replaceCard(name);
+        const card = el('li', { class: 'file', 'data-name': name });
+        card.append(el('h3', {}, name), el('p', { class: 'size' }, file.size + ' bytes'));
+        const ownId = 'own-' + ++cards;
+        const own = el('input', { type: 'text', id: ownId, class: 'own-words', spellcheck: 'false', autocapitalize: 'off',
+            'aria-describedby': ownId + '-note' });
+        const ownNote = el('p', { id: ownId + '-note', class: 'note', role: 'status' });
+        card.append(el('p', { class: 'field' }, el('label', { for: ownId }, 'Own words for ' + name), own), ownNote);
+        card.append(el('p', { class: 'command' }, 'Runs ', el('code', {})));
+        const f = { name, file, bytes, card, own };
+        own.addEventListener('input', () => {
+            wordsChanged();
+            flagWords(own, ownNote);
         });
-        const report = run('kaldofen', [name], new Map([[name, bytes]]));
+        const report = await run('kaldofen', [name], new Map([[name, bytes]]));
         card.append(el('h4', {}, 'Report'), printed(report, name));
         const table = boundsTable(report.stdout, name);
         if (table !== null)
             card.append(table);
         if (report.status === 0)
-            card.append(views([name], new Map([[name, bytes]]), 'Top, front and side views of ' + name + ' with its bounding box'));
-        card.append(el('p', {}, remove));
+            card.append(await views([name], new Map([[name, bytes]]), 'Top, front and side views of ' + name + ' with its bounding box'));
+        card.append(removeButton(name, card, f));
         files.push(f);
         $('files').append(card);
         showCommands();
+        markOutOfDate();
     }
 
-    async function addFiles(list) {
-        for (const file of list)
-            addFile(file.name, new Uint8Array(await file.arrayBuffer()));
-        $('state').textContent = files.length === 1 ? '1 file' : files.length + ' files';
+    // Why the browser gave no bytes for what was chosen or dropped.
+    function unreadable(entry, e) {
+        if (entry.folder)
+            return 'A folder, not a model file: choose or drop the model files in it.';
+        return 'The browser would not read this file (' + (e && e.name || e) + '): it may have been moved, ' +
+            'changed or be a folder; choose it again.';
+    }
+
+    // Every entry gets its card, read or not, and the others go on.
+    async function addFiles(entries) {
+        for (const entry of entries) {
+            let bytes = null, problem = null;
+            if (!entry.folder) {
+                try {
+                    bytes = new Uint8Array(await entry.file.arrayBuffer());
+                } catch (e) {
+                    problem = e;
+                }
+            }
+            if (bytes === null)
+                refuseFile(entry.file.name, unreadable(entry, problem));
+            else
+                await addFile(entry.file, bytes);
+        }
+        showState();
+    }
+
+    // A Value the controls write only when kaldofen reads it whole: what
+    // it would read otherwise, and what to write instead, beside the field.
+    async function value() {
+        const v = $('value').value.trim();
+        const note = $('value-note');
+        const refuse = why => {
+            note.textContent = why;
+            $('value').setAttribute('aria-invalid', 'true');
+            return null;
+        };
+        if (v === '')
+            return refuse('Write a number first, such as 2 or 0.5.');
+        const { lines, fault } = await readings(['SX=' + v]);
+        if (fault !== '')
+            return refuse('\u201c' + v + '\u201d ends kaldofen\u2019s run: ' + fault);
+        const l = lines[0];
+        if (l.items === 3 && l.rest === '') {
+            note.textContent = '';
+            $('value').setAttribute('aria-invalid', 'false');
+            return v;
+        }
+        let instead = 'write a decimal number with a full stop, such as 2.5';
+        if (/^[+-]?[0-9]*,[0-9]+$/.test(v)) {
+            const dotted = v.replace(',', '.');
+            const r = await readings(['SX=' + dotted]);
+            if (r.lines.length === 1 && r.lines[0].rest === '')
+                instead = 'write ' + dotted;
+        }
+        const read = l.items === 3 ? 'kaldofen reads it as ' + l.read.slice(3) : 'kaldofen reads no number in it';
+        return refuse('\u201c' + v + '\u201d is not a number kaldofen reads whole (' + read + '): ' + instead + '.');
     }
 
     // The controls write words and nothing else: the program decides.
     function appendWord(input, word) {
         input.value = [...wordsOf(input.value), word].join(' ');
-        showCommands();
+        wordsChanged();
     }
 
-    function axisWord(operation, value) {
-        appendWord($('words'), operation + $('axis').value + '=' + value);
+    async function axisWord(operation) {
+        const v = await value();
+        if (v !== null)
+            appendWord($('words'), operation + $('axis').value + '=' + v);
     }
 
-    function value() {
-        return $('value').value.trim();
+    // What the last line a program printed says, for a note.
+    function lastLine(r) {
+        return (r.stderr.trim() || r.stdout.trim()).split('\n').pop() || statusText(r);
     }
 
-    // The SA= word that fits the largest extent to W, kaldofen-preview's
-    // for each file: into the words with one file, into each file's own
-    // words with several, where each file has its own extent.
-    function proportional() {
+    // The SA= word that makes the largest extent of the result W: for
+    // each file, kaldofen-preview's fit to what kaldofen makes of the file
+    // with the words before it (run on a copy). With one file it goes into
+    // the words; with several into each file's own, where each file has its
+    // own extent.
+    async function proportional() {
+        if (files.length === 0) {
+            $('controls-note').textContent = 'Choose a model file first.';
+            return;
+        }
+        const w = await value();
+        if (w === null)
+            return;
         const note = [];
-        for (const f of files) {
-            const r = run('kaldofen-preview', ['--fit', value(), f.name], new Map([[f.name, f.bytes]]));
+        for (const f of [...files]) {
+            const before = [...wordsOf($('words').value), ...wordsOf(f.own.value)];
+            let bytes = f.bytes;
+            if (before.length > 0) {
+                const r = await run('kaldofen', [f.name, ...before], new Map([[f.name, f.bytes]]));
+                if (r.status !== 0) {
+                    note.push(f.name + ': the words before end with ' + statusText(r) + ': ' + lastLine(r));
+                    continue;
+                }
+                bytes = r.files.get(f.name);
+            }
+            const r = await run('kaldofen-preview', ['--fit', w, f.name], new Map([[f.name, bytes]]));
             const word = r.stdout.trim();
             if (r.status !== 0 || word === '') {
-                // Its last line says why; before it may stand its usage.
-                note.push(f.name + ': ' + (r.stderr.trim().split('\n').pop() || statusText(r)));
+                note.push(f.name + ': ' + lastLine(r));
                 continue;
             }
             appendWord(files.length === 1 ? $('words') : f.own, word);
         }
-        $('controls-note').textContent = files.length === 0 ? 'Choose a model file first.' : note.join(' ');
+        $('controls-note').textContent = note.join(' ');
     }
 
     let downloads = [];
@@ -192,7 +376,7 @@
         return el('a', { href: url, download: name, class: 'download' }, text);
     }
 
-    function rescale() {
+    async function rescale() {
         for (const url of downloads)
             URL.revokeObjectURL(url);
         downloads = [];
@@ -201,10 +385,10 @@
             old.remove();
         $('output-empty').hidden = files.length !== 0;
         const statuses = [];
-        for (const f of files) {
+        for (const f of [...files]) {
             const words = [...wordsOf($('words').value), ...wordsOf(f.own.value)];
             const start = performance.now();
-            const r = run('kaldofen', [f.name, ...words], new Map([[f.name, f.bytes]]));
+            const r = await run('kaldofen', [f.name, ...words], new Map([[f.name, f.bytes]]));
             // How long the program's run took, for the benchmark.
             const took = (performance.now() - start).toFixed(1);
             const result = el('article', { class: 'result', 'data-name': f.name, 'data-run-ms': took,
@@ -215,13 +399,13 @@
                 const after = r.files.get(f.name);
                 const links = el('p', { class: 'downloads' },
                     download(after, f.name, 'Download ' + f.name + ' (rescaled)'));
-                const ply = run('kaldofen-preview', ['--ply', '--binary', f.name], new Map([[f.name, after]]));
+                const ply = await run('kaldofen-preview', ['--ply', '--binary', f.name], new Map([[f.name, after]]));
                 if (ply.status === 0)
                     links.append(' ', download(ply.stdoutBytes, plyName(f.name), 'Download ' + plyName(f.name) + ' (PLY)'));
                 else
                     links.append(' ', el('span', {}, 'No PLY: ' + ply.stderr.trim()));
                 result.append(links);
-                result.append(views(['--before', 'before/' + f.name, f.name],
+                result.append(await views(['--before', 'before/' + f.name, f.name],
                     new Map([['before/' + f.name, f.bytes], [f.name, after]]),
                     'Top, front and side views of ' + f.name + ' before and after the rescale'));
             } else if (r.status === 0) {
@@ -234,8 +418,29 @@
             : 'Ran ' + files.length + (files.length === 1 ? ' file' : ' files') + ': status ' + statuses.join(', ') + '.';
     }
 
+    // What was dropped, each with whether it is a folder: the entries say,
+    // and only while the drop's event lasts.
+    function droppedEntries(transfer) {
+        const folders = [];
+        for (const item of transfer.items) {
+            if (item.kind !== 'file')
+                continue;
+            const entry = typeof item.webkitGetAsEntry === 'function' ? item.webkitGetAsEntry() : null;
+            folders.push(entry !== null && entry.isDirectory);
+        }
+        return [...transfer.files].map((file, i) => ({ file, folder: folders[i] === true }));
+    }
+
+    // A failure the page did not foresee still shows, in the status line.
+    function shown(promise) {
+        promise.catch(e => {
+            $('state').textContent = 'Something went wrong: ' + e;
+        });
+    }
+
     function wire() {
-        $('model-file').addEventListener('change', e => addFiles(e.target.files).then(() => { e.target.value = ''; }));
+        $('model-file').addEventListener('change', e =>
+            shown(addFiles([...e.target.files].map(file => ({ file, folder: false })))));
         const drop = document.body;
         drop.addEventListener('dragover', e => {
             e.preventDefault();
@@ -245,22 +450,30 @@
         drop.addEventListener('drop', e => {
             e.preventDefault();
             $('drop').classList.remove('over');
-            addFiles(e.dataTransfer.files);
+            shown(addFiles(droppedEntries(e.dataTransfer)));
         });
-        $('words').addEventListener('input', showCommands);
-        $('multiply').addEventListener('click', () => axisWord('S', value()));
-        $('fit').addEventListener('click', () => axisWord('B', value()));
-        $('mirror').addEventListener('click', () => axisWord('S', '-1'));
-        $('proportional').addEventListener('click', proportional);
+        $('words').addEventListener('input', () => {
+            wordsChanged();
+            flagWords($('words'), $('words-note'));
+        });
+        $('value').addEventListener('input', () => {
+            $('value-note').textContent = '';
+            $('value').removeAttribute('aria-invalid');
+        });
+        $('multiply').addEventListener('click', () => shown(axisWord('S')));
+        $('fit').addEventListener('click', () => shown(axisWord('B')));
+        $('mirror').addEventListener('click', () => appendWord($('words'), 'S' + $('axis').value + '=-1'));
+        $('proportional').addEventListener('click', () => shown(proportional()));
         $('clear').addEventListener('click', () => {
             $('words').value = '';
             for (const f of files)
                 f.own.value = '';
-            showCommands();
+            $('words-note').textContent = '';
+            wordsChanged();
         });
         $('run').addEventListener('submit', e => {
             e.preventDefault();
-            rescale();
+            shown(rescale());
         });
     }
 
