@@ -17,7 +17,8 @@
 // failed, 2 on wrong words or no chromium.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync, copyFileSync } from 'node:fs';
+import { closeSync, copyFileSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync, truncateSync,
+    utimesSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
@@ -72,6 +73,12 @@ function model(name, points, polycount = 0, trailing = 0) {
 
 execFileSync('mkdir', ['-p', join(work, 'models'), join(work, 'runs')]);
 const models = {};
+// A valid header and points, then a long tail of zeros, a hole on disk.
+function longModel(name, size) {
+    const path = model(name, [[-1, -2, -3], [4, 5, 6], [0.5, 0.25, 0.125]], 2);
+    truncateSync(path, size);
+    return path;
+}
 models.cube = join(work, 'models', 'cube.bin');
 copyFileSync(join(here, '..', 'examples', 'cube.bin'), models.cube);
 // 32,767 points, the most a header can count, in a grid of steps that are
@@ -103,10 +110,12 @@ function native(path, words) {
     const dir = join(work, 'runs', String(runCount++));
     execFileSync('mkdir', ['-p', dir]);
     const name = basename(path);
-    copyFileSync(path, join(dir, name));
+    // Sparse as the original: the models past 2 and 4 GiB are mostly a hole.
+    execFileSync('cp', ['--sparse=always', path, join(dir, name)]);
     const r = spawnSync(resolve(options.kaldofen), [name, ...words], { cwd: dir, maxBuffer: 1 << 28 });
+    const big = statSync(join(dir, name)).size > 1 << 28;
     return { status: r.status, stdout: r.stdout.toString('utf8'), stderr: r.stderr.toString('utf8'),
-        bytes: readFileSync(join(dir, name)) };
+        bytes: big ? null : readFileSync(join(dir, name)), path: join(dir, name) };
 }
 
 // The native kaldofen-preview's drawing, in a folder holding the files
@@ -153,10 +162,11 @@ const pageErrors = [];
 async function check(name, body) {
     try {
         pageErrors.length = 0;
+        const start = Date.now();
         await body();
         equal(pageErrors.join(' | '), '', 'uncaught page errors');
         ++passed;
-        console.log('ok   ' + name);
+        console.log('ok   ' + name + ' (' + (Date.now() - start) + ' ms)');
     } catch (e) {
         ++failed;
         console.log('FAIL ' + name + '\n     ' + String(e && e.stack || e).split('\n').slice(0, 6).join('\n     '));
@@ -166,6 +176,23 @@ async function check(name, body) {
 function equal(actual, expected, what) {
     if (actual !== expected)
         throw new Error(what + ': expected ' + JSON.stringify(expected) + ', got ' + JSON.stringify(actual));
+}
+
+// Two files of any size, the same bytes, read a piece at a time.
+function sameFiles(actual, expected, what) {
+    equal(statSync(actual).size, statSync(expected).size, what + ' size');
+    const [a, b] = [openSync(actual, 'r'), openSync(expected, 'r')];
+    const [x, y] = [Buffer.alloc(1 << 24), Buffer.alloc(1 << 24)];
+    try {
+        for (let at = 0, n; (n = readSync(a, x, 0, x.length, at)) > 0; at += n) {
+            equal(readSync(b, y, 0, n, at), n, what + ' read at ' + at);
+            if (x.subarray(0, n).compare(y.subarray(0, n)) !== 0)
+                throw new Error(what + ': the bytes differ in the 16 MiB from ' + at);
+        }
+    } finally {
+        closeSync(a);
+        closeSync(b);
+    }
 }
 
 function sameBytes(actual, expected, what) {
@@ -202,6 +229,16 @@ context.on('request', request => {
     if (!requests.includes(request.url()))
         requests.push(request.url());
 });
+// Every module the page's own thread instantiates is counted: the
+// programs run in the worker.
+await context.addInitScript(() => {
+    const Instance = WebAssembly.Instance;
+    window.instancesOnPage = 0;
+    WebAssembly.Instance = function (...args) {
+        ++window.instancesOnPage;
+        return new Instance(...args);
+    };
+});
 const consoleErrors = [];
 const page = context.pages()[0] || await context.newPage();
 page.on('console', m => {
@@ -223,12 +260,24 @@ const fileUrl = pathToFileURL(pagePath).href;
 const card = name => page.locator(`li.file[data-name="${name}"]`);
 const result = name => page.getByRole('region', { name: 'Output' }).locator(`article[data-name="${name}"]`);
 
+// Until the page's programs have finished what the last action started.
+async function settled() {
+    await page.waitForSelector('html[data-busy="no"]', { timeout: 60000 });
+}
+
+// Presses the button as a user does, and waits for what it started.
+async function press(name) {
+    await page.getByRole('button', { name, exact: true }).click();
+    await settled();
+}
+
 // Chooses the files anew (a fresh page) and waits for their reports.
 async function choose(paths) {
     await open(fileUrl);
     await page.getByLabel('Model file').setInputFiles(paths);
     for (const p of paths)
         await card(basename(p)).locator('.status').waitFor();
+    await settled();
 }
 
 // What the page shows for a run: its status, its two streams.
@@ -256,7 +305,7 @@ async function rescaleMatches(paths, words, own = {}) {
     await page.getByLabel('Words', { exact: true }).fill(words.join(' '));
     for (const [name, w] of Object.entries(own))
         await page.getByLabel('Own words for ' + name).fill(w.join(' '));
-    await page.getByRole('button', { name: 'Rescale' }).click();
+    await press('Rescale');
     for (const p of paths) {
         const name = basename(p);
         const want = native(p, [...words, ...(own[name] || [])]);
@@ -307,7 +356,7 @@ await check('a dropped file is reported as a chosen one', async () => {
 await check('keep proportions where no factor fits: the reason, no word', async () => {
     await choose([models.point]);
     await page.getByLabel('Value').fill('10');
-    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    await press('Keep proportions: fit the largest axis to W');
     equal(await page.getByLabel('Words', { exact: true }).inputValue(), '', 'words');
     equal(await page.locator('#controls-note').textContent(), 'point.bin: x extent is 0: no factor makes it 10',
         'the reason');
@@ -332,7 +381,7 @@ await check('no words is a report, with nothing to download', async () => {
 await check('words split at runs of blanks, as a shell splits them', async () => {
     await choose([models.cube]);
     await page.getByLabel('Words', { exact: true }).fill('  SX=2 \t  SY=3  ');
-    await page.getByRole('button', { name: 'Rescale' }).click();
+    await press('Rescale');
     equal(await result('cube.bin').locator('.command code').textContent(), 'kaldofen cube.bin SX=2 SY=3', 'command line');
     sameRun(await shown(result('cube.bin')), native(models.cube, ['SX=2', 'SY=3']), 'cube.bin');
 });
@@ -374,16 +423,16 @@ await check('the controls write the expected words', async () => {
     const words = page.getByLabel('Words', { exact: true });
     await page.getByLabel('Axis').selectOption('Y');
     await page.getByLabel('Value').fill('3');
-    await page.getByRole('button', { name: 'Multiply' }).click();
-    await page.getByRole('button', { name: 'Fit to width' }).click();
+    await press('Multiply');
+    await press('Fit to width');
     await page.getByLabel('Axis').selectOption('A');
-    await page.getByRole('button', { name: 'Mirror' }).click();
+    await press('Mirror');
     equal(await words.inputValue(), 'SY=3 BY=3 SA=-1', 'words');
-    await page.getByRole('button', { name: 'Clear words' }).click();
+    await press('Clear words');
     equal(await words.inputValue(), '', 'words cleared');
     // The cube's largest extent is 2: fitting it to 10 is SA=5.
     await page.getByLabel('Value').fill('10');
-    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    await press('Keep proportions: fit the largest axis to W');
     equal(await words.inputValue(), 'SA=5', 'proportional fit word');
     await rescaleMatches([models.cube], ['SA=5']);
 });
@@ -391,7 +440,7 @@ await check('the controls write the expected words', async () => {
 await check('keep proportions with several files: each file\'s own word beside it', async () => {
     await choose([models.cube, models.box]);
     await page.getByLabel('Value').fill('10');
-    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    await press('Keep proportions: fit the largest axis to W');
     equal(await page.getByLabel('Words', { exact: true }).inputValue(), '', 'shared words');
     equal(await page.getByLabel('Own words for cube.bin').inputValue(), 'SA=5', 'cube own words');
     equal(await page.getByLabel('Own words for box.bin').inputValue(), 'SA=2.5', 'box own words');
@@ -406,7 +455,7 @@ await check('keep proportions with several files: each file\'s own word beside i
 await check('a rescale shows the views before and after as the native preview draws them, and the points as a PLY', async () => {
     await choose([models.cube]);
     await page.getByLabel('Words', { exact: true }).fill('SX=2 BZ=1');
-    await page.getByRole('button', { name: 'Rescale' }).click();
+    await press('Rescale');
     const r = result('cube.bin');
     const rescaled = join(work, 'models', 'rescaled.bin');
     writeFileSync(rescaled, native(models.cube, ['SX=2', 'BZ=1']).bytes);
@@ -463,7 +512,7 @@ await check('a Value kaldofen would not read whole is refused beside it; a typed
         await page.getByLabel('Value').fill(v);
         for (const button of ['Multiply', 'Fit to width', 'Keep proportions: fit the largest axis to W']) {
             await note.evaluate(n => { n.textContent = ''; });
-            await page.getByRole('button', { name: button }).click();
+            await press(button);
             const [[items, read]] = nativeWords(['SX=' + v]);
             equal(items, '3', v + ' has a number');
             await page.waitForFunction(() => document.getElementById('value-note').textContent !== '');
@@ -474,12 +523,12 @@ await check('a Value kaldofen would not read whole is refused beside it; a typed
         equal(await page.getByLabel('Value').getAttribute('aria-invalid'), 'true', v + ' marked invalid');
     }
     await page.getByLabel('Value').fill('');
-    await page.getByRole('button', { name: 'Multiply' }).click();
+    await press('Multiply');
     await page.waitForFunction(() => document.getElementById('value-note').textContent !== '');
     equal(await note.textContent(), 'Write a number first, such as 2 or 0.5.', 'an empty Value');
     // 1e is read whole, as 1: it may stay.
     await page.getByLabel('Value').fill('1e');
-    await page.getByRole('button', { name: 'Multiply' }).click();
+    await press('Multiply');
     await page.waitForFunction(() => document.getElementById('words').value !== '');
     equal(await words().inputValue(), 'SX=1e', '1e written');
     equal(await note.textContent(), '', 'no note for 1e');
@@ -492,7 +541,7 @@ await check('a Value kaldofen would not read whole is refused beside it; a typed
     equal(want.length, 3, 'words the native reader reads in part or without a number');
     await page.waitForFunction(() => document.getElementById('words-note').textContent !== '');
     equal(await page.locator('#words-note').textContent(), want.join('; '), 'the flags');
-    await page.getByRole('button', { name: 'Rescale' }).click();
+    await press('Rescale');
     await result('cube.bin').waitFor();
     sameRun(await shown(result('cube.bin')), native(models.cube, typed), 'the typed words as typed');
 });
@@ -500,9 +549,9 @@ await check('a Value kaldofen would not read whole is refused beside it; a typed
 await check('keep proportions fits the result of the words before it', async () => {
     await choose([models.cube]);
     await page.getByLabel('Value').fill('2');
-    await page.getByRole('button', { name: 'Multiply' }).click();
+    await press('Multiply');
     await page.getByLabel('Value').fill('10');
-    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    await press('Keep proportions: fit the largest axis to W');
     // After SX=2 the cube's largest extent is 4: SA=2.5 makes it 10.
     const fit = nativeFit(models.cube, ['SX=2'], '10');
     equal(fit, 'SA=2.5', 'the native fit');
@@ -514,7 +563,7 @@ await check('keep proportions fits the result of the words before it', async () 
     await words().fill('SZ=4');
     await page.getByLabel('Own words for box.bin').fill('SX=3');
     await page.getByLabel('Value').fill('10');
-    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    await press('Keep proportions: fit the largest axis to W');
     await page.waitForFunction(() => document.querySelectorAll('.own-words')[1].value.includes(' '));
     equal(await page.getByLabel('Own words for cube.bin').inputValue(), nativeFit(models.cube, ['SZ=4'], '10'), 'cube');
     equal(await page.getByLabel('Own words for box.bin').inputValue(), 'SX=3 ' + nativeFit(models.box, ['SZ=4', 'SX=3'], '10'), 'box');
@@ -523,21 +572,90 @@ await check('keep proportions fits the result of the words before it', async () 
 await check('removing files removes their results and counts; the focus and the picker follow', async () => {
     await choose([models.cube, models.box]);
     await words().fill('SX=2');
-    await page.getByRole('button', { name: 'Rescale' }).click();
+    await press('Rescale');
     await result('box.bin').waitFor();
     // New words: the results on screen are out of date, and say so.
     await words().fill('SX=3');
     equal(await result('cube.bin').locator('.stale-note').count(), 1, 'out of date after new words');
-    await page.getByRole('button', { name: 'Remove cube.bin' }).click();
+    await press('Remove cube.bin');
     equal(await result('cube.bin').count(), 0, 'cube result removed');
     equal(await page.locator('#state').textContent(), '1 file', 'status after one removal');
     equal(await picked(), 'box.bin', 'the picker after one removal');
     equal(await page.evaluate(() => document.activeElement.textContent), 'Remove box.bin', 'focus on the next card');
-    await page.getByRole('button', { name: 'Remove box.bin' }).click();
+    await press('Remove box.bin');
     equal(await page.getByRole('region', { name: 'Output' }).locator('article').count(), 0, 'no results left');
     equal(await page.locator('#state').textContent(), 'Ready: no file yet.', 'status with no file');
     equal(await picked(), '', 'the picker with no file');
     equal(await page.evaluate(() => document.activeElement.id), 'model-file', 'focus back on the picker');
+});
+
+await check('the programs in a worker of the page\'s own script; models past 2 and 4 GiB read by slices', async () => {
+    const three = longModel('three.bin', 3 * 2 ** 30), four = longModel('four.bin', 2 ** 32 + 100);
+    await choose([three, four]);
+    const workers = page.workers();
+    equal(workers.length, 1, 'one worker');
+    equal(workers[0].url().startsWith('blob:'), true, 'a worker from a blob: URL');
+    for (const p of [three, four])
+        sameRun(await shown(card(basename(p))), native(p, []), basename(p) + ' report');
+    equal(await card('three.bin').locator('.size').textContent(), 3 * 2 ** 30 + ' bytes', 'the size shown');
+    await page.getByLabel('Own words for four.bin').fill('SZ=-1');
+    await words().fill('SX=2');
+    await press('Rescale');
+    for (const [p, w] of [[three, ['SX=2']], [four, ['SX=2', 'SZ=-1']]]) {
+        const want = native(p, w);
+        sameRun(await shown(result(basename(p))), want, basename(p) + ' rescale');
+        if (p === three) {
+            const [d] = await Promise.all([page.waitForEvent('download'),
+                result('three.bin').locator('a[download="three.bin"]').click()]);
+            sameFiles(await d.path(), want.path, 'three.bin downloaded');
+            await d.delete();
+        }
+    }
+    equal(await page.evaluate(() => window.instancesOnPage), 0, 'modules instantiated on the page\'s thread');
+});
+
+await check('while the programs work: aria-busy, the controls that start a run disabled; Cancel stops them', async () => {
+    // Twenty copies of the 32,767 points: a run long enough to cancel.
+    const copies = Array.from({ length: 20 }, (_, i) => {
+        const path = join(work, 'models', 'copy-' + i + '.bin');
+        copyFileSync(models.large, path);
+        return path;
+    });
+    await choose(copies);
+    await page.evaluate(() => {
+        window.busyStates = [];
+        new MutationObserver(() => window.busyStates.push([document.getElementById('output').getAttribute('aria-busy'),
+            ...['rescale', 'multiply', 'fit', 'proportional', 'model-file'].map(id => document.getElementById(id).disabled)]
+            .join(' '))).observe(document.getElementById('output'), { attributes: true, attributeFilter: ['aria-busy'] });
+    });
+    await words().fill('SA=0.5');
+    await page.getByRole('button', { name: 'Rescale' }).click();
+    await page.getByRole('progressbar', { name: 'Working' }).waitFor();
+    equal(await page.locator('#working-what').textContent() !== '', true, 'what runs is shown');
+    await page.getByRole('button', { name: 'Cancel' }).click();
+    await settled();
+    equal(await page.locator('#output-state').textContent(), 'Cancelled: nothing was run to the end.', 'after Cancel');
+    equal(await page.getByRole('region', { name: 'Output' }).locator('article').count(), 0, 'no results');
+    equal((await page.evaluate(() => window.busyStates)).join(', '),
+        'true true true true true true, false false false false false false', 'busy, then not');
+    // A new worker takes the programs: the next run goes to the end.
+    await press('Rescale');
+    sameRun(await shown(result('copy-19.bin')), native(copies[19], ['SA=0.5']), 'copy-19.bin after Cancel');
+});
+
+await check('a file changed on disk after it was chosen: a message, not a broken download', async () => {
+    const path = join(work, 'models', 'changing.bin');
+    copyFileSync(models.cube, path);
+    await choose([path]);
+    await words().fill('SX=2');
+    await press('Rescale');
+    writeFileSync(path, readFileSync(models.box));
+    utimesSync(path, new Date(2020, 0, 1), new Date(2020, 0, 1));
+    await result('changing.bin').locator('a[download="changing.bin"]').click();
+    await result('changing.bin').locator('.problem').waitFor();
+    equal(await result('changing.bin').locator('.problem').textContent(), 'changing.bin changed on disk since it was ' +
+        'chosen, or went: the browser no longer reads it. Remove it and choose it again.', 'the message');
+    equal(await result('changing.bin').locator('a[download]').count(), 0, 'no download offered');
 });
 
 // Tab (or Shift+Tab) until the element with the id has the focus.
@@ -568,9 +686,9 @@ await check('the keyboard alone: choose a file, write a word, rescale', async ()
 await check('360 px wide: no sideways scrolling, light and dark; screenshots', async () => {
     await choose([models.cube, models.large]);
     await page.getByLabel('Words', { exact: true }).fill('SX=2 BZ=1 SQ=3');
-    await page.getByRole('button', { name: 'Rescale' }).click();
+    await press('Rescale');
     await page.getByLabel('Words', { exact: true }).fill('SX=2 BZ=1');
-    await page.getByRole('button', { name: 'Rescale' }).click();
+    await press('Rescale');
     await page.screenshot({ path: join(options.out, 'page.png'), fullPage: true });
     for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
@@ -608,7 +726,7 @@ await check('from a server on 127.0.0.1: one request, the page', async () => {
         await open(url);
         await page.getByLabel('Model file').setInputFiles([models.cube]);
         await page.getByLabel('Words', { exact: true }).fill('SX=2');
-        await page.getByRole('button', { name: 'Rescale' }).click();
+        await press('Rescale');
         sameRun(await shown(result('cube.bin')), native(models.cube, ['SX=2']), 'cube.bin');
         sameBytes(await downloaded(result('cube.bin').locator('a[download="cube.bin"]')),
             native(models.cube, ['SX=2']).bytes, 'downloaded');
@@ -627,13 +745,22 @@ await check('from a server on 127.0.0.1: one request, the page', async () => {
                 i.onerror = () => done('refused');
                 i.src = probe + '.png';
             }),
+            new Promise(done => {
+                try {
+                    const w = new Worker(probe + '.js');
+                    w.onerror = () => done('refused');
+                    w.onmessage = () => done('ran');
+                } catch (e) {
+                    done('refused');
+                }
+            }),
         ]), probe);
-        equal(asked.join(' '), 'refused refused', 'a fetch and an image');
+        equal(asked.join(' '), 'refused refused refused', 'a fetch, an image and a worker not of the page');
         equal(served.join(', '), 'GET /' + pageName, 'requests the server saw after the probes');
         // Refused by the policy, before the browser's network (where the
         // route would have seen them), each with the policy's message.
         equal(routed.filter(u => u.startsWith(probe)).join(' '), '', 'probes that reached the network');
-        equal(consoleErrors.filter(m => /violates the following Content Security Policy directive/.test(m)).length, 2,
+        equal(consoleErrors.filter(m => /violates the following Content Security Policy directive/.test(m)).length, 3,
             'refusals by the policy');
     } finally {
         server.close();

@@ -5,15 +5,58 @@
 // text, number, picture and word the page shows comes from one of the two
 // programs (kaldofen and kaldofen-preview, as WebAssembly); the page reads
 // nothing of a model file itself.
-// build_page.mjs puts MODULES (the two programs in base64) and wasi.js
-// before this.
+// The programs run in a worker (worker.js) made from this same inline
+// script, so that the page stays one file and never freezes: the page
+// compiles them once and posts them to it, and cancels a run by ending the
+// worker and posting them to a new one. The worker reads the chosen files
+// by slices, and a rescaled copy is a Blob of the original's slices with
+// what the program wrote spliced in.
+// build_page.mjs puts MODULES (the two programs in base64), wasi.js and
+// worker.js before this.
 
-(() => {
+if (typeof document !== 'undefined') (() => {
     const $ = id => document.getElementById(id);
     const decoder = new TextDecoder();
     const programs = {};   // name -> compiled module
-    const files = [];      // { name, file, bytes, card, own }, in the order of their cards
+    const files = [];      // { name, file, card, own }, in the order of their cards
     let cards = 0;
+    // The worker's source: this very script, taken while it runs.
+    const workerUrl = URL.createObjectURL(new Blob([document.currentScript.textContent], { type: 'text/javascript' }));
+    let worker = null, jobs = 0;
+    const pending = new Map();   // job -> { resolve, reject }
+
+    class Cancelled extends Error {}
+
+    function failAll(e) {
+        for (const p of pending.values())
+            p.reject(e);
+        pending.clear();
+    }
+
+    function startWorker() {
+        worker = new Worker(workerUrl);
+        worker.onmessage = e => {
+            const p = pending.get(e.data.id);
+            pending.delete(e.data.id);
+            if (p !== undefined)
+                p.resolve(e.data);
+        };
+        worker.onerror = e => {
+            e.preventDefault();
+            failAll(new Error('the programs\u2019 worker stopped: ' + e.message));
+            worker.terminate();
+            startWorker();
+        };
+        worker.postMessage({ programs });
+    }
+
+    // The one way a run ends early: the worker ends, every run waiting on
+    // it is cancelled, and a new worker takes the programs.
+    function cancelRuns() {
+        worker.terminate();
+        failAll(new Cancelled('cancelled'));
+        startWorker();
+    }
 
     function bytesOf(base64) {
         const s = atob(base64);
@@ -45,15 +88,21 @@
         return e;
     }
 
-    // One run of a program on a folder holding the named files.
+    // One run of a program, in the worker, on a folder holding the named
+    // files (name -> Blob).
     async function run(program, args, folder) {
-        const r = wasi.run(programs[program], [program, ...args], folder);
+        const id = ++jobs;
+        $('working-what').textContent = [program, ...args].join(' ');
+        const r = await new Promise((resolve, reject) => {
+            pending.set(id, { resolve, reject });
+            worker.postMessage({ id, program, args, files: [...folder] });
+        });
         return {
             status: r.status,
             stdout: decoder.decode(r.stdout),
             stdoutBytes: r.stdout,
             stderr: decoder.decode(r.stderr),
-            files: r.files,
+            files: new Map(r.files),
             trap: r.trap,
         };
     }
@@ -140,7 +189,14 @@
 
     async function flagWords(input, note) {
         const words = wordsOf(input.value);
-        const { lines, fault } = await readings(words);
+        let lines, fault;
+        try {
+            ({ lines, fault } = await readings(words));
+        } catch (e) {
+            if (e instanceof Cancelled)
+                return;
+            throw e;
+        }
         if (wordsOf(input.value).join(' ') !== words.join(' '))
             return;   // typed on meanwhile: the later call flags
         const flags = [];
@@ -222,7 +278,7 @@
         $('files').append(card);
     }
 
-    async function addFile(file, bytes) {
+    async function addFile(file) {
         const name = file.name;
         replaceCard(name);
         const card = el('li', { class: 'file', 'data-name': name });
@@ -233,18 +289,18 @@
         const ownNote = el('p', { id: ownId + '-note', class: 'note', role: 'status' });
         card.append(el('p', { class: 'field' }, el('label', { for: ownId }, 'Own words for ' + name), own), ownNote);
         card.append(el('p', { class: 'command' }, 'Runs ', el('code', {})));
-        const f = { name, file, bytes, card, own };
+        const f = { name, file, card, own };
         own.addEventListener('input', () => {
             wordsChanged();
-            flagWords(own, ownNote);
+            shown(flagWords(own, ownNote));
         });
-        const report = await run('kaldofen', [name], new Map([[name, bytes]]));
+        const report = await run('kaldofen', [name], new Map([[name, file]]));
         card.append(el('h4', {}, 'Report'), printed(report, name));
         const table = boundsTable(report.stdout, name);
         if (table !== null)
             card.append(table);
         if (report.status === 0)
-            card.append(await views([name], new Map([[name, bytes]]), 'Top, front and side views of ' + name + ' with its bounding box'));
+            card.append(await views([name], new Map([[name, file]]), 'Top, front and side views of ' + name + ' with its bounding box'));
         card.append(removeButton(name, card, f));
         files.push(f);
         $('files').append(card);
@@ -260,23 +316,34 @@
             'changed or be a folder; choose it again.';
     }
 
-    // Every entry gets its card, read or not, and the others go on.
-    async function addFiles(entries) {
-        for (const entry of entries) {
-            let bytes = null, problem = null;
-            if (!entry.folder) {
-                try {
-                    bytes = new Uint8Array(await entry.file.arrayBuffer());
-                } catch (e) {
-                    problem = e;
-                }
-            }
-            if (bytes === null)
-                refuseFile(entry.file.name, unreadable(entry, problem));
-            else
-                await addFile(entry.file, bytes);
+    // Whether the browser still reads the file: a folder, or a file
+    // changed on disk since it was chosen, gives an error instead of bytes.
+    async function readable(file) {
+        try {
+            await file.slice(0, 1).arrayBuffer();
+            return null;
+        } catch (e) {
+            return e;
         }
-        showState();
+    }
+
+    // Every entry gets its card, read or not, and the others go on. The
+    // files are never read whole: the programs read what they need.
+    async function addFiles(entries) {
+        try {
+            for (const entry of entries) {
+                const problem = entry.folder ? 'folder' : await readable(entry.file);
+                if (problem !== null)
+                    refuseFile(entry.file.name, unreadable(entry, problem));
+                else
+                    await addFile(entry.file);
+            }
+        } catch (e) {
+            if (!(e instanceof Cancelled))
+                throw e;
+        } finally {
+            showState();
+        }
     }
 
     // A Value the controls write only when kaldofen reads it whole: what
@@ -344,16 +411,16 @@
         const note = [];
         for (const f of [...files]) {
             const before = [...wordsOf($('words').value), ...wordsOf(f.own.value)];
-            let bytes = f.bytes;
+            let after = f.file;
             if (before.length > 0) {
-                const r = await run('kaldofen', [f.name, ...before], new Map([[f.name, f.bytes]]));
+                const r = await run('kaldofen', [f.name, ...before], new Map([[f.name, f.file]]));
                 if (r.status !== 0) {
                     note.push(f.name + ': the words before end with ' + statusText(r) + ': ' + lastLine(r));
                     continue;
                 }
-                bytes = r.files.get(f.name);
+                after = r.files.get(f.name);
             }
-            const r = await run('kaldofen-preview', ['--fit', w, f.name], new Map([[f.name, bytes]]));
+            const r = await run('kaldofen-preview', ['--fit', w, f.name], new Map([[f.name, after]]));
             const word = r.stdout.trim();
             if (r.status !== 0 || word === '') {
                 note.push(f.name + ': ' + lastLine(r));
@@ -370,13 +437,55 @@
         return /\.bin$/i.test(name) ? name.replace(/\.bin$/i, '.ply') : name + '.ply';
     }
 
-    function download(bytes, name, text) {
-        const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    // A link to a copy; a copy made of the chosen file's slices is given
+    // only while that file still reads as it did when chosen.
+    function download(blob, name, text, source) {
+        const url = URL.createObjectURL(new Blob([blob], { type: 'application/octet-stream' }));
         downloads.push(url);
-        return el('a', { href: url, download: name, class: 'download' }, text);
+        const a = el('a', { href: url, download: name, class: 'download' }, text);
+        let checked = false;
+        a.addEventListener('click', e => {
+            if (checked) {
+                checked = false;
+                return;
+            }
+            e.preventDefault();
+            shown(readable(source).then(problem => {
+                if (problem === null) {
+                    checked = true;
+                    a.click();
+                } else {
+                    gone(a, source);
+                }
+            }));
+        });
+        return a;
+    }
+
+    function changedOnDisk(name) {
+        return name + ' changed on disk since it was chosen, or went: the browser no longer reads it. ' +
+            'Remove it and choose it again.';
+    }
+
+    function gone(link, source) {
+        const p = el('p', { class: 'problem', role: 'alert' }, changedOnDisk(source.name));
+        link.parentNode.replaceWith(p);
     }
 
     async function rescale() {
+        try {
+            await rescaleAll();
+        } catch (e) {
+            if (!(e instanceof Cancelled))
+                throw e;
+            for (const old of $('output').querySelectorAll('article'))
+                old.remove();
+            $('output-empty').hidden = false;
+            $('output-state').textContent = 'Cancelled: nothing was run to the end.';
+        }
+    }
+
+    async function rescaleAll() {
         for (const url of downloads)
             URL.revokeObjectURL(url);
         downloads = [];
@@ -388,25 +497,27 @@
         for (const f of [...files]) {
             const words = [...wordsOf($('words').value), ...wordsOf(f.own.value)];
             const start = performance.now();
-            const r = await run('kaldofen', [f.name, ...words], new Map([[f.name, f.bytes]]));
+            const r = await run('kaldofen', [f.name, ...words], new Map([[f.name, f.file]]));
             // How long the program's run took, for the benchmark.
             const took = (performance.now() - start).toFixed(1);
             const result = el('article', { class: 'result', 'data-name': f.name, 'data-run-ms': took,
                 'aria-label': 'Result for ' + f.name },
                 el('h3', {}, f.name), el('p', { class: 'command' }, el('code', {}, ['kaldofen', f.name, ...words].join(' '))),
                 printed(r, 'the run on ' + f.name));
-            if (r.status === 0 && words.length > 0) {
+            if (r.status === 0 && words.length > 0 && await readable(f.file) !== null) {
+                result.append(el('p', { class: 'problem', role: 'alert' }, changedOnDisk(f.name)));
+            } else if (r.status === 0 && words.length > 0) {
                 const after = r.files.get(f.name);
                 const links = el('p', { class: 'downloads' },
-                    download(after, f.name, 'Download ' + f.name + ' (rescaled)'));
+                    download(after, f.name, 'Download ' + f.name + ' (rescaled)', f.file));
                 const ply = await run('kaldofen-preview', ['--ply', '--binary', f.name], new Map([[f.name, after]]));
                 if (ply.status === 0)
-                    links.append(' ', download(ply.stdoutBytes, plyName(f.name), 'Download ' + plyName(f.name) + ' (PLY)'));
+                    links.append(' ', download(ply.stdoutBytes, plyName(f.name), 'Download ' + plyName(f.name) + ' (PLY)', f.file));
                 else
                     links.append(' ', el('span', {}, 'No PLY: ' + ply.stderr.trim()));
                 result.append(links);
                 result.append(await views(['--before', 'before/' + f.name, f.name],
-                    new Map([['before/' + f.name, f.bytes], [f.name, after]]),
+                    new Map([['before/' + f.name, f.file], [f.name, after]]),
                     'Top, front and side views of ' + f.name + ' before and after the rescale'));
             } else if (r.status === 0) {
                 result.append(el('p', {}, 'A report: the file is unchanged, there is nothing to download.'));
@@ -416,6 +527,44 @@
         }
         $('output-state').textContent = files.length === 0 ? 'Choose a model file first.'
             : 'Ran ' + files.length + (files.length === 1 ? ' file' : ' files') + ': status ' + statuses.join(', ') + '.';
+    }
+
+    // While the programs work: the page says so (aria-busy, and past
+    // 100 ms a progress bar, what runs and Cancel), and the controls that
+    // would start another run wait. The focus comes back where it was.
+    const starters = ['rescale', 'multiply', 'fit', 'proportional', 'model-file'];
+    let busy = 0, busyTimer = null, busyFocus = null;
+
+    function setBusy(on) {
+        for (const id of ['files', 'output'])
+            $(id).setAttribute('aria-busy', on ? 'true' : 'false');
+        document.documentElement.dataset.busy = on ? 'yes' : 'no';
+        for (const id of starters)
+            $(id).disabled = on;
+        clearTimeout(busyTimer);
+        if (on) {
+            busyFocus = document.activeElement;
+            busyTimer = setTimeout(() => { $('working').hidden = false; }, 100);
+        } else {
+            $('working').hidden = true;
+            if ((document.activeElement === null || document.activeElement === document.body) && busyFocus !== null &&
+                busyFocus.isConnected)
+                busyFocus.focus();
+        }
+    }
+
+    async function busyWith(job) {
+        if (++busy === 1)
+            setBusy(true);
+        try {
+            return await job();
+        } catch (e) {
+            if (!(e instanceof Cancelled))
+                throw e;
+        } finally {
+            if (--busy === 0)
+                setBusy(false);
+        }
     }
 
     // What was dropped, each with whether it is a folder: the entries say,
@@ -439,8 +588,10 @@
     }
 
     function wire() {
-        $('model-file').addEventListener('change', e =>
-            shown(addFiles([...e.target.files].map(file => ({ file, folder: false })))));
+        $('model-file').addEventListener('change', e => {
+            const chosen = [...e.target.files].map(file => ({ file, folder: false }));
+            shown(busyWith(() => addFiles(chosen)));
+        });
         const drop = document.body;
         drop.addEventListener('dragover', e => {
             e.preventDefault();
@@ -450,20 +601,22 @@
         drop.addEventListener('drop', e => {
             e.preventDefault();
             $('drop').classList.remove('over');
-            shown(addFiles(droppedEntries(e.dataTransfer)));
+            const dropped = droppedEntries(e.dataTransfer);
+            shown(busyWith(() => addFiles(dropped)));
         });
         $('words').addEventListener('input', () => {
             wordsChanged();
-            flagWords($('words'), $('words-note'));
+            shown(flagWords($('words'), $('words-note')));
         });
         $('value').addEventListener('input', () => {
             $('value-note').textContent = '';
             $('value').removeAttribute('aria-invalid');
         });
-        $('multiply').addEventListener('click', () => shown(axisWord('S')));
-        $('fit').addEventListener('click', () => shown(axisWord('B')));
+        $('multiply').addEventListener('click', () => shown(busyWith(() => axisWord('S'))));
+        $('fit').addEventListener('click', () => shown(busyWith(() => axisWord('B'))));
         $('mirror').addEventListener('click', () => appendWord($('words'), 'S' + $('axis').value + '=-1'));
-        $('proportional').addEventListener('click', () => shown(proportional()));
+        $('proportional').addEventListener('click', () => shown(busyWith(proportional)));
+        $('cancel').addEventListener('click', cancelRuns);
         $('clear').addEventListener('click', () => {
             $('words').value = '';
             for (const f of files)
@@ -473,7 +626,8 @@
         });
         $('run').addEventListener('submit', e => {
             e.preventDefault();
-            shown(rescale());
+            if (!$('rescale').disabled)
+                shown(busyWith(rescale));
         });
     }
 
@@ -481,6 +635,8 @@
         wire();
         for (const [name, base64] of Object.entries(MODULES))
             programs[name] = await WebAssembly.compile(bytesOf(base64));
+        startWorker();
+        document.documentElement.dataset.busy = 'no';
         $('model-file').disabled = false;
         $('rescale').disabled = false;
         $('state').textContent = 'Ready: no file yet.';
