@@ -262,7 +262,7 @@ const result = name => page.getByRole('region', { name: 'Output' }).locator(`art
 
 // Until the page's programs have finished what the last action started.
 async function settled() {
-    await page.waitForSelector('html[data-busy="no"]', { timeout: 60000 });
+    await page.waitForSelector('html[data-busy="no"][data-pending="no"]', { timeout: 60000 });
 }
 
 // Presses the button as a user does, and waits for what it started.
@@ -569,14 +569,47 @@ await check('keep proportions fits the result of the words before it', async () 
     equal(await page.getByLabel('Own words for box.bin').inputValue(), 'SX=3 ' + nativeFit(models.box, ['SZ=4', 'SX=3'], '10'), 'box');
 });
 
+// The report of the native rescale's file, as the page shows its bounds.
+function nativeAfterBounds(path, words) {
+    const after = join(work, 'models', 'after-' + runCount + '-' + basename(path));
+    writeFileSync(after, native(path, words).bytes);
+    return native(after, []).stdout.split('\n').filter(l => /<=/.test(l)).map(l => l.trim().split(/\s+/))
+        .map(([min, , axis, , max]) => axis + ' ' + min + ' ' + max).join('; ');
+}
+
+const rows = async table => (await table.locator('tbody tr').allInnerTexts()).map(r => r.replace(/\s+/g, ' ').trim()).join('; ');
+
+await check('the result as you type: the bounds before and after, marked out of date until the new one is there', async () => {
+    await choose([models.box]);
+    await words().click();
+    await page.keyboard.type('SX=2');
+    await settled();
+    sameRun(await shown(result('box.bin')), native(models.box, ['SX=2']), 'box.bin as typed');
+    const tables = result('box.bin').locator('table.bounds');
+    equal(await tables.locator('caption').allTextContents().then(c => c.join(', ')), 'Before: box.bin, After: box.bin', 'captions');
+    equal(await rows(tables.nth(0)), nativeAfterBounds(models.box, []), 'bounds before');
+    equal(await rows(tables.nth(1)), nativeAfterBounds(models.box, ['SX=2']), 'bounds after');
+    sameBytes(await downloaded(result('box.bin').locator('a[download="box.bin"]')), native(models.box, ['SX=2']).bytes,
+        'the download as typed');
+    // A change marks the result out of date at once; then the new one.
+    await words().focus();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' BZ=1');
+    const marked = await result('box.bin').locator('.stale-note').count();
+    const command = await result('box.bin').locator('.command code').textContent();
+    equal(marked === 1 || command === 'kaldofen box.bin SX=2 BZ=1', true, 'out of date, or already the new result');
+    await settled();
+    sameRun(await shown(result('box.bin')), native(models.box, ['SX=2', 'BZ=1']), 'box.bin after more words');
+    equal(await result('box.bin').locator('.stale-note').count(), 0, 'the new result is not out of date');
+    await press('Clear words');
+    equal(await page.getByRole('region', { name: 'Output' }).locator('article').count(), 0, 'no words, no result');
+});
+
 await check('removing files removes their results and counts; the focus and the picker follow', async () => {
     await choose([models.cube, models.box]);
     await words().fill('SX=2');
     await press('Rescale');
     await result('box.bin').waitFor();
-    // New words: the results on screen are out of date, and say so.
-    await words().fill('SX=3');
-    equal(await result('cube.bin').locator('.stale-note').count(), 1, 'out of date after new words');
     await press('Remove cube.bin');
     equal(await result('cube.bin').count(), 0, 'cube result removed');
     equal(await page.locator('#state').textContent(), '1 file', 'status after one removal');
@@ -628,8 +661,8 @@ await check('while the programs work: aria-busy, the controls that start a run d
             ...['rescale', 'multiply', 'fit', 'proportional', 'model-file'].map(id => document.getElementById(id).disabled)]
             .join(' '))).observe(document.getElementById('output'), { attributes: true, attributeFilter: ['aria-busy'] });
     });
+    // The words alone start the run, as they are typed.
     await words().fill('SA=0.5');
-    await page.getByRole('button', { name: 'Rescale' }).click();
     await page.getByRole('progressbar', { name: 'Working' }).waitFor();
     equal(await page.locator('#working-what').textContent() !== '', true, 'what runs is shown');
     await page.getByRole('button', { name: 'Cancel' }).click();

@@ -123,7 +123,7 @@ if (typeof document !== 'undefined') (() => {
     }
 
     // The bounds of a report as a table, from the lines the program printed.
-    function boundsTable(report, name) {
+    function boundsTable(report, caption) {
         const rows = [];
         for (const line of report.split('\n')) {
             const m = /^\t(.+) <= ([xyz]) <= (.+)$/.exec(line);
@@ -133,7 +133,7 @@ if (typeof document !== 'undefined') (() => {
         if (rows.length === 0)
             return null;
         return el('div', { class: 'table-box' }, el('table', { class: 'bounds' },
-            el('caption', {}, 'Bounds of ' + name),
+            el('caption', {}, caption),
             el('thead', {}, el('tr', {}, el('th', { scope: 'col' }, 'axis'), el('th', { scope: 'col' }, 'min'),
                 el('th', { scope: 'col' }, 'max'))),
             el('tbody', {}, ...rows)));
@@ -218,15 +218,15 @@ if (typeof document !== 'undefined') (() => {
         for (const result of $('output').querySelectorAll('article.result:not(.stale)')) {
             result.classList.add('stale');
             result.querySelector('h3').after(el('p', { class: 'stale-note' },
-                'Out of date: the words or files changed since this run. Rescale for the new result.'));
+                'Out of date: the words or files changed since this run; the new result follows.'));
         }
         if ($('output').querySelector('article.result'))
-            $('output-state').textContent = 'Out of date: Rescale for the result of the words and files on screen.';
+            $('output-state').textContent = 'Out of date: the result of the words and files on screen follows.';
     }
 
     function wordsChanged() {
         showCommands();
-        markOutOfDate();
+        scheduleUpdate();
     }
 
     function showCommands() {
@@ -295,8 +295,9 @@ if (typeof document !== 'undefined') (() => {
             shown(flagWords(own, ownNote));
         });
         const report = await run('kaldofen', [name], new Map([[name, file]]));
+        f.report = report.stdout;
         card.append(el('h4', {}, 'Report'), printed(report, name));
-        const table = boundsTable(report.stdout, name);
+        const table = boundsTable(report.stdout, 'Bounds of ' + name);
         if (table !== null)
             card.append(table);
         if (report.status === 0)
@@ -305,7 +306,7 @@ if (typeof document !== 'undefined') (() => {
         files.push(f);
         $('files').append(card);
         showCommands();
-        markOutOfDate();
+        scheduleUpdate();
     }
 
     // Why the browser gave no bytes for what was chosen or dropped.
@@ -441,7 +442,6 @@ if (typeof document !== 'undefined') (() => {
     // only while that file still reads as it did when chosen.
     function download(blob, name, text, source) {
         const url = URL.createObjectURL(new Blob([blob], { type: 'application/octet-stream' }));
-        downloads.push(url);
         const a = el('a', { href: url, download: name, class: 'download' }, text);
         let checked = false;
         a.addEventListener('click', e => {
@@ -462,6 +462,33 @@ if (typeof document !== 'undefined') (() => {
         return a;
     }
 
+    // A link whose bytes a program makes when it is taken (the PLY): no
+    // run for a download nobody asks for.
+    function lazyDownload(name, text, source, make) {
+        const a = el('a', { href: '#', download: name, class: 'download' }, text);
+        let made = false;
+        a.addEventListener('click', e => {
+            if (made)
+                return;
+            e.preventDefault();
+            shown(busyWith(async () => {
+                if (await readable(source) !== null)
+                    return gone(a, source);
+                let bytes;
+                try {
+                    bytes = await make();
+                } catch (problem) {
+                    return a.replaceWith(el('span', { class: 'problem' }, problem.message));
+                }
+                a.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+                downloads.push(a.href);
+                made = true;
+                a.click();
+            }));
+        });
+        return a;
+    }
+
     function changedOnDisk(name) {
         return name + ' changed on disk since it was chosen, or went: the browser no longer reads it. ' +
             'Remove it and choose it again.';
@@ -472,61 +499,129 @@ if (typeof document !== 'undefined') (() => {
         link.parentNode.replaceWith(p);
     }
 
-    async function rescale() {
+    // The result follows the words and files on screen: each change
+    // marks what is shown out of date and, after a pause in typing, runs
+    // the programs again on copies (the chosen files are never written, so
+    // there is nothing to lose); Rescale runs at once. A later change
+    // supersedes a run under way, whose result is never shown.
+    let generation = 0, updateTimer = null;
+
+    class Superseded extends Error {}
+
+    function scheduleUpdate() {
+        ++generation;
+        markOutOfDate();
+        clearTimeout(updateTimer);
+        document.documentElement.dataset.pending = 'yes';
+        updateTimer = setTimeout(() => {
+            updateTimer = null;
+            document.documentElement.dataset.pending = 'no';
+            shown(busyWith(() => update(false)));
+        }, 150);
+    }
+
+    function runNow() {
+        clearTimeout(updateTimer);
+        updateTimer = null;
+        document.documentElement.dataset.pending = 'no';
+        ++generation;
+        shown(busyWith(() => update(true)));
+    }
+
+    function anyWords() {
+        return wordsOf($('words').value).length > 0 || files.some(f => wordsOf(f.own.value).length > 0);
+    }
+
+    async function update(explicit) {
+        const mine = generation;
+        const current = () => {
+            if (mine !== generation)
+                throw new Superseded('superseded');
+        };
         try {
-            await rescaleAll();
+            if (!explicit && !anyWords()) {
+                showResults([], '');
+                return;
+            }
+            const made = [], statuses = [];
+            for (const f of [...files]) {
+                made.push(await resultFor(f, current));
+                statuses.push(made[made.length - 1].dataset.status);
+            }
+            current();
+            showResults(made, files.length === 0 ? 'Choose a model file first.'
+                : 'Ran ' + files.length + (files.length === 1 ? ' file' : ' files') + ': status ' + statuses.join(', ') + '.');
         } catch (e) {
+            if (e instanceof Superseded)
+                return;
             if (!(e instanceof Cancelled))
                 throw e;
-            for (const old of $('output').querySelectorAll('article'))
-                old.remove();
-            $('output-empty').hidden = false;
-            $('output-state').textContent = 'Cancelled: nothing was run to the end.';
+            showResults([], 'Cancelled: nothing was run to the end.');
         }
     }
 
-    async function rescaleAll() {
+    // The results on screen, all replaced at once: never a mix of old
+    // and new.
+    function showResults(made, state) {
         for (const url of downloads)
             URL.revokeObjectURL(url);
-        downloads = [];
-        const out = $('output');
-        for (const old of out.querySelectorAll('article'))
+        downloads = made.flatMap(a => a.urls || []);
+        for (const old of $('output').querySelectorAll('article'))
             old.remove();
-        $('output-empty').hidden = files.length !== 0;
-        const statuses = [];
-        for (const f of [...files]) {
-            const words = [...wordsOf($('words').value), ...wordsOf(f.own.value)];
-            const start = performance.now();
-            const r = await run('kaldofen', [f.name, ...words], new Map([[f.name, f.file]]));
-            // How long the program's run took, for the benchmark.
-            const took = (performance.now() - start).toFixed(1);
-            const result = el('article', { class: 'result', 'data-name': f.name, 'data-run-ms': took,
-                'aria-label': 'Result for ' + f.name },
-                el('h3', {}, f.name), el('p', { class: 'command' }, el('code', {}, ['kaldofen', f.name, ...words].join(' '))),
-                printed(r, 'the run on ' + f.name));
-            if (r.status === 0 && words.length > 0 && await readable(f.file) !== null) {
-                result.append(el('p', { class: 'problem', role: 'alert' }, changedOnDisk(f.name)));
-            } else if (r.status === 0 && words.length > 0) {
-                const after = r.files.get(f.name);
-                const links = el('p', { class: 'downloads' },
-                    download(after, f.name, 'Download ' + f.name + ' (rescaled)', f.file));
-                const ply = await run('kaldofen-preview', ['--ply', '--binary', f.name], new Map([[f.name, after]]));
-                if (ply.status === 0)
-                    links.append(' ', download(ply.stdoutBytes, plyName(f.name), 'Download ' + plyName(f.name) + ' (PLY)', f.file));
-                else
-                    links.append(' ', el('span', {}, 'No PLY: ' + ply.stderr.trim()));
-                result.append(links);
-                result.append(await views(['--before', 'before/' + f.name, f.name],
-                    new Map([['before/' + f.name, f.file], [f.name, after]]),
-                    'Top, front and side views of ' + f.name + ' before and after the rescale'));
-            } else if (r.status === 0) {
-                result.append(el('p', {}, 'A report: the file is unchanged, there is nothing to download.'));
-            }
-            out.append(result);
-            statuses.push(r.status === null ? 'stopped' : String(r.status));
+        $('output').append(...made);
+        $('output-empty').hidden = made.length !== 0;
+        $('output-state').textContent = state;
+    }
+
+    // One file's result: the run's output and status; on status 0 the
+    // bounds before and after side by side, the downloads and the views.
+    async function resultFor(f, current) {
+        const words = [...wordsOf($('words').value), ...wordsOf(f.own.value)];
+        const start = performance.now();
+        const r = await run('kaldofen', [f.name, ...words], new Map([[f.name, f.file]]));
+        current();
+        // How long the program's run took, for the benchmark.
+        const took = (performance.now() - start).toFixed(1);
+        const status = r.status === null ? 'stopped' : String(r.status);
+        const result = el('article', { class: 'result', 'data-name': f.name, 'data-run-ms': took, 'data-status': status,
+            'aria-label': 'Result for ' + f.name },
+            el('h3', {}, f.name), el('p', { class: 'command' }, el('code', {}, ['kaldofen', f.name, ...words].join(' '))),
+            printed(r, 'the run on ' + f.name));
+        result.urls = [];
+        if (r.status !== 0)
+            return result;
+        if (words.length === 0) {
+            result.append(el('p', {}, 'A report: the file is unchanged, there is nothing to download.'));
+            return result;
         }
-        $('output-state').textContent = files.length === 0 ? 'Choose a model file first.'
-            : 'Ran ' + files.length + (files.length === 1 ? ' file' : ' files') + ': status ' + statuses.join(', ') + '.';
+        if (await readable(f.file) !== null) {
+            result.append(el('p', { class: 'problem', role: 'alert' }, changedOnDisk(f.name)));
+            return result;
+        }
+        const after = r.files.get(f.name);
+        const report = await run('kaldofen', [f.name], new Map([[f.name, after]]));
+        current();
+        const pair = el('div', { class: 'bounds-pair' });
+        for (const [table, text] of [[f.report, 'Before'], [report.stdout, 'After']]) {
+            const t = boundsTable(table, text + ': ' + f.name);
+            if (t !== null)
+                pair.append(t);
+        }
+        result.append(pair);
+        const rescaled = download(after, f.name, 'Download ' + f.name + ' (rescaled)', f.file);
+        const ply = lazyDownload(plyName(f.name), 'Download ' + plyName(f.name) + ' (PLY)', f.file, async () => {
+            const made = await run('kaldofen-preview', ['--ply', '--binary', f.name], new Map([[f.name, after]]));
+            if (made.status !== 0)
+                throw new Error('No PLY: ' + made.stderr.trim());
+            return made.stdoutBytes;
+        });
+        result.urls.push(rescaled.href);
+        result.append(el('p', { class: 'downloads' }, rescaled, ' ', ply));
+        result.append(await views(['--before', 'before/' + f.name, f.name],
+            new Map([['before/' + f.name, f.file], [f.name, after]]),
+            'Top, front and side views of ' + f.name + ' before and after the rescale'));
+        current();
+        return result;
     }
 
     // While the programs work: the page says so (aria-busy, and past
@@ -627,7 +722,7 @@ if (typeof document !== 'undefined') (() => {
         $('run').addEventListener('submit', e => {
             e.preventDefault();
             if (!$('rescale').disabled)
-                shown(busyWith(rescale));
+                runNow();
         });
     }
 
@@ -637,6 +732,7 @@ if (typeof document !== 'undefined') (() => {
             programs[name] = await WebAssembly.compile(bytesOf(base64));
         startWorker();
         document.documentElement.dataset.busy = 'no';
+        document.documentElement.dataset.pending = 'no';
         $('model-file').disabled = false;
         $('rescale').disabled = false;
         $('state').textContent = 'Ready: no file yet.';
