@@ -648,8 +648,8 @@ await check('the programs in a worker of the page\'s own script; models past 2 a
 });
 
 await check('while the programs work: aria-busy, the controls that start a run disabled; Cancel stops them', async () => {
-    // Twenty copies of the 32,767 points: a run long enough to cancel.
-    const copies = Array.from({ length: 20 }, (_, i) => {
+    // Eight copies of the 32,767 points: a run long enough to cancel.
+    const copies = Array.from({ length: 8 }, (_, i) => {
         const path = join(work, 'models', 'copy-' + i + '.bin');
         copyFileSync(models.large, path);
         return path;
@@ -673,7 +673,7 @@ await check('while the programs work: aria-busy, the controls that start a run d
         'true true true true true true, false false false false false false', 'busy, then not');
     // A new worker takes the programs: the next run goes to the end.
     await press('Rescale');
-    sameRun(await shown(result('copy-19.bin')), native(copies[19], ['SA=0.5']), 'copy-19.bin after Cancel');
+    sameRun(await shown(result('copy-7.bin')), native(copies[7], ['SA=0.5']), 'copy-7.bin after Cancel');
 });
 
 await check('a file changed on disk after it was chosen: a message, not a broken download', async () => {
@@ -728,10 +728,78 @@ await check('360 px wide: no sideways scrolling, light and dark; screenshots', a
         await page.setViewportSize({ width: 360, height: 740 });
         const wide = await page.evaluate(() => document.documentElement.scrollWidth);
         equal(wide <= 360, true, scheme + ' scheme: page width ' + wide + ' at 360 px');
-        await page.screenshot({ path: join(options.out, `page-360-${scheme}.png`), fullPage: true });
+        await page.screenshot({ path: join(options.out, `page-360-${scheme}-full.png`), fullPage: true });
     }
     await page.emulateMedia({ colorScheme: 'light' });
     await page.setViewportSize({ width: 1000, height: 900 });
+});
+
+// The boxes of the elements named, each inside the viewport.
+async function inView(labels, what) {
+    const size = page.viewportSize();
+    for (const [label, locator] of labels) {
+        const box = await locator.boundingBox();
+        equal(box !== null && box.x >= 0 && box.y >= 0 && box.x + box.width <= size.width + 0.5 &&
+            box.y + box.height <= size.height + 0.5, true, what + ': ' + label + ' in view, ' + JSON.stringify(box));
+    }
+}
+
+// Whatever is wider than its box scrolls, with a scroll bar that shows;
+// nothing sticks out of the page.
+async function nothingCut(what) {
+    const cut = await page.evaluate(() => {
+        const found = [];
+        for (const e of document.querySelectorAll('pre, .table-box')) {
+            const style = getComputedStyle(e);
+            if (e.scrollWidth > e.clientWidth + 1 && !/auto|scroll/.test(style.overflowX))
+                found.push(e.tagName + ' cut');
+            if (e.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)
+                found.push(e.tagName + ' beyond the page');
+        }
+        for (const e of document.querySelectorAll('table.bounds'))
+            if (e.getBoundingClientRect().right > e.closest('.table-box').getBoundingClientRect().right + 0.5 &&
+                e.closest('.table-box').scrollWidth <= e.closest('.table-box').clientWidth)
+                found.push('a bounds table cut');
+        return found;
+    });
+    equal(cut.join(', '), '', what + ': cut');
+}
+
+await check('the layout at 1280x800 and 360x740, light and dark: the controls in view, nothing cut; screenshots', async () => {
+    const controls = [['Words', words()], ['Value', page.getByLabel('Value')],
+        ['Multiply', page.getByRole('button', { name: 'Multiply' })], ['Rescale', page.getByRole('button', { name: 'Rescale' })]];
+    for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.setViewportSize({ width: 1280, height: 800 });
+        await choose([models.cube, models.large]);
+        await inView(controls, scheme + ' 1280, a model loaded');
+        await words().fill('SX=2 BZ=1');
+        await settled();
+        // The last result in view: the words and controls are still there.
+        await result('large.bin').locator('img.views').scrollIntoViewIfNeeded();
+        await inView(controls, scheme + ' 1280, the last result in view');
+        await inView([['the views', result('large.bin').locator('img.views')]], scheme + ' 1280');
+        await nothingCut(scheme + ' 1280');
+        await page.screenshot({ path: join(options.out, `page-1280-${scheme}.png`) });
+        await page.setViewportSize({ width: 360, height: 740 });
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await inView(controls.slice(0, 3), scheme + ' 360, a model loaded');
+        await nothingCut(scheme + ' 360');
+        await page.screenshot({ path: join(options.out, `page-360-${scheme}.png`) });
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.setViewportSize({ width: 1000, height: 900 });
+});
+
+await check('the views\' text alternative gives the sizes before and after, as the drawing labels them', async () => {
+    await choose([models.box]);
+    equal(await card('box.bin').locator('img.views').getAttribute('alt'),
+        'Top, front and side views of box.bin with its bounding box: model: 3 points, width 2, depth 4, height 1', 'on arrival');
+    await words().fill('SX=2 BZ=3');
+    await settled();
+    equal(await result('box.bin').locator('img.views').getAttribute('alt'), 'Top, front and side views of box.bin ' +
+        'before and after the rescale: before: 3 points, width 2, depth 4, height 1; after: 3 points, width 4, depth 4, height 3',
+        'after a rescale');
 });
 
 await check('from file:// no request but the page\'s own, no refusal by the policy', async () => {

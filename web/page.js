@@ -139,11 +139,32 @@ if (typeof document !== 'undefined') (() => {
             el('tbody', {}, ...rows)));
     }
 
-    // The three views by kaldofen-preview, or what it said instead.
+    // The drawing's own words for the sizes, in its order: for each copy
+    // drawn, its title ("before: 8 points") and its width, depth and height
+    // as labelled in the views, each once.
+    function drawnSizes(svg) {
+        const copies = [];
+        const found = /<g [^>]*data-role="[^"]*"|<text class="title"[^>]*>([^<]*)<|class="extent"[^>]*data-axis="(.)"[^>]*>([^<]*)</g;
+        for (let m; (m = found.exec(svg)) !== null;) {
+            if (m[0].startsWith('<g '))
+                copies.push({ title: '', sizes: new Map() });
+            else if (copies.length > 0 && m[1] !== undefined)
+                copies[copies.length - 1].title = m[1];
+            else if (copies.length > 0 && !copies[copies.length - 1].sizes.has(m[2]))
+                copies[copies.length - 1].sizes.set(m[2], m[3]);
+        }
+        return copies.map(c => [c.title, ...c.sizes.values()].filter(t => t !== '').join(', ')).join('; ');
+    }
+
+    // The three views by kaldofen-preview, or what it said instead; their
+    // text alternative says what they show, the sizes too.
     async function views(args, folder, alt) {
         const r = await run('kaldofen-preview', args, folder);
         if (r.status !== 0)
             return el('p', { class: 'no-views' }, 'No views: ' + (r.stderr.trim() || statusText(r)));
+        const sizes = drawnSizes(r.stdout);
+        if (sizes !== '')
+            alt += ': ' + sizes;
         return el('img', {
             class: 'views', alt,
             src: 'data:image/svg+xml;base64,' + base64Of(new TextEncoder().encode(r.stdout)),
@@ -300,13 +321,17 @@ if (typeof document !== 'undefined') (() => {
         const table = boundsTable(report.stdout, 'Bounds of ' + name);
         if (table !== null)
             card.append(table);
-        if (report.status === 0)
-            card.append(await views([name], new Map([[name, file]]), 'Top, front and side views of ' + name + ' with its bounding box'));
-        card.append(removeButton(name, card, f));
+        const placeholder = el('p', { class: 'views-pending' }, report.status === 0 ? 'Drawing the views\u2026' : '');
+        card.append(placeholder, removeButton(name, card, f));
         files.push(f);
         $('files').append(card);
         showCommands();
         scheduleUpdate();
+        if (report.status === 0)
+            placeholder.replaceWith(await views([name], new Map([[name, file]]),
+                'Top, front and side views of ' + name + ' with its bounding box'));
+        else
+            placeholder.remove();
     }
 
     // Why the browser gave no bytes for what was chosen or dropped.
@@ -551,6 +576,9 @@ if (typeof document !== 'undefined') (() => {
             current();
             showResults(made, files.length === 0 ? 'Choose a model file first.'
                 : 'Ran ' + files.length + (files.length === 1 ? ' file' : ' files') + ': status ' + statuses.join(', ') + '.');
+            for (const result of made)
+                if (result.drawViews)
+                    await result.drawViews();
         } catch (e) {
             if (e instanceof Superseded)
                 return;
@@ -617,10 +645,17 @@ if (typeof document !== 'undefined') (() => {
         });
         result.urls.push(rescaled.href);
         result.append(el('p', { class: 'downloads' }, rescaled, ' ', ply));
-        result.append(await views(['--before', 'before/' + f.name, f.name],
-            new Map([['before/' + f.name, f.file], [f.name, after]]),
-            'Top, front and side views of ' + f.name + ' before and after the rescale'));
-        current();
+        // The numbers first, the views after them: the drawing of a large
+        // model costs more than its run.
+        const placeholder = el('p', { class: 'views-pending' }, 'Drawing the views\u2026');
+        result.append(placeholder);
+        result.drawViews = async () => {
+            const img = await views(['--before', 'before/' + f.name, f.name],
+                new Map([['before/' + f.name, f.file], [f.name, after]]),
+                'Top, front and side views of ' + f.name + ' before and after the rescale');
+            current();
+            placeholder.replaceWith(img);
+        };
         return result;
     }
 
