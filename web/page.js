@@ -103,6 +103,7 @@ if (typeof document !== 'undefined') (() => {
             stdoutBytes: r.stdout,
             stderr: decoder.decode(r.stderr),
             files: new Map(r.files),
+            ms: r.ms,
             trap: r.trap,
         };
     }
@@ -608,10 +609,12 @@ if (typeof document !== 'undefined') (() => {
         const start = performance.now();
         const r = await run('kaldofen', [f.name, ...words], new Map([[f.name, f.file]]));
         current();
-        // How long the program's run took, for the benchmark.
+        // How long the program's run took, for the benchmark: seen from
+        // here, and in the worker.
         const took = (performance.now() - start).toFixed(1);
         const status = r.status === null ? 'stopped' : String(r.status);
-        const result = el('article', { class: 'result', 'data-name': f.name, 'data-run-ms': took, 'data-status': status,
+        const result = el('article', { class: 'result', 'data-name': f.name, 'data-run-ms': took,
+            'data-worker-ms': r.ms.toFixed(1), 'data-status': status,
             'aria-label': 'Result for ' + f.name },
             el('h3', {}, f.name), el('p', { class: 'command' }, el('code', {}, ['kaldofen', f.name, ...words].join(' '))),
             printed(r, 'the run on ' + f.name));

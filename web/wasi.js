@@ -20,7 +20,7 @@ const wasi = (() => {
 
     // Bytes read ahead from a chosen file at each read of it: the programs
     // read in small pieces, and each read of a File has its own cost.
-    const READ_AHEAD = 1 << 19;
+    const READ_AHEAD = 1 << 22;
 
     // A file of the folder: the Blob it was given (a chosen File, or a copy
     // an earlier run made) read by slices on demand, never whole, and the

@@ -12,8 +12,11 @@ if (typeof document === 'undefined' && typeof FileReaderSync === 'function') {
             programs = m.programs;
             return;
         }
+        const start = performance.now();
         const r = wasi.run(programs[m.program], [m.program, ...m.args], new Map(m.files));
-        self.postMessage({ id: m.id, status: r.status, stdout: r.stdout, stderr: r.stderr, files: [...r.files],
+        // How long the run took in here, for the benchmark.
+        const ms = performance.now() - start;
+        self.postMessage({ id: m.id, ms, status: r.status, stdout: r.stdout, stderr: r.stderr, files: [...r.files],
             trap: r.trap === null ? null : String(r.trap) }, [r.stdout.buffer, r.stderr.buffer]);
     };
 }
