@@ -34,8 +34,11 @@ if (typeof document !== 'undefined') (() => {
     }
 
     function startWorker() {
-        worker = new Worker(workerUrl);
+        const mine = new Worker(workerUrl);
+        let answered = false;
+        worker = mine;
         worker.onmessage = e => {
+            answered = true;
             const p = pending.get(e.data.id);
             pending.delete(e.data.id);
             if (p !== undefined)
@@ -44,8 +47,12 @@ if (typeof document !== 'undefined') (() => {
         worker.onerror = e => {
             e.preventDefault();
             failAll(new Error('the programs\u2019 worker stopped: ' + e.message));
-            worker.terminate();
-            startWorker();
+            mine.terminate();
+            // One that never answered would fail again: no endless restarts.
+            if (answered)
+                startWorker();
+            else
+                $('state').textContent = 'The programs could not start: ' + e.message;
         };
         worker.postMessage({ programs });
     }
@@ -592,6 +599,8 @@ if (typeof document !== 'undefined') (() => {
     // The results on screen, all replaced at once: never a mix of old
     // and new.
     function showResults(made, state) {
+        // A file removed while its result was being made has none.
+        made = made.filter(a => files.includes(a.file));
         for (const url of downloads)
             URL.revokeObjectURL(url);
         downloads = made.flatMap(a => a.urls || []);
@@ -619,6 +628,7 @@ if (typeof document !== 'undefined') (() => {
             el('h3', {}, f.name), el('p', { class: 'command' }, el('code', {}, ['kaldofen', f.name, ...words].join(' '))),
             printed(r, 'the run on ' + f.name));
         result.urls = [];
+        result.file = f;
         if (r.status !== 0)
             return result;
         if (words.length === 0) {
