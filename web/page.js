@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page: model files chosen or dropped, each reported by the program on
 // arrival and drawn by kaldofen-preview; the words, which the controls only
-// write; Rescale, one run of the program on each file, on a copy. Every
+// write; their result as they are typed, one run of the program on each
+// file, on a copy (Rescale runs at once). Every
 // text, number, picture and word the page shows comes from one of the two
 // programs (kaldofen and kaldofen-preview, as WebAssembly); the page reads
 // nothing of a model file itself.
