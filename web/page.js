@@ -20,7 +20,7 @@ if (typeof document !== 'undefined') (() => {
     const decoder = new TextDecoder();
     const programs = {};   // name -> compiled module
     const files = [];      // { name, file, card, own }, in the order of their cards
-    let cards = 0;
+    let cards = 0, fileKeys = 0;
     // The worker's source: this very script, taken while it runs.
     const workerUrl = URL.createObjectURL(new Blob([document.currentScript.textContent], { type: 'text/javascript' }));
     let worker = null, jobs = 0;
@@ -96,24 +96,29 @@ if (typeof document !== 'undefined') (() => {
         return e;
     }
 
-    // One run of a program, in the worker, on a folder holding the named
-    // files (name -> Blob).
-    async function run(program, args, folder) {
-        const id = ++jobs;
-        $('working-what').textContent = [program, ...args].join(' ');
-        const r = await new Promise((resolve, reject) => {
-            pending.set(id, { resolve, reject });
-            worker.postMessage({ id, program, args, files: [...folder] });
-        });
+    // What a run printed, as the page uses it.
+    function runOf(r) {
         return {
             status: r.status,
             stdout: decoder.decode(r.stdout),
             stdoutBytes: r.stdout,
             stderr: decoder.decode(r.stderr),
-            files: new Map(r.files),
-            ms: r.ms,
             trap: r.trap,
         };
+    }
+
+    // One run of a program, in the worker, on a folder holding the named
+    // files (name -> Blob). keys: for each chosen file in it, its key, so
+    // that the worker reads it once for many runs; then: a second run, on
+    // what the first left, when it ends with status 0.
+    async function run(program, args, folder, { keys = [], then = null } = {}) {
+        const id = ++jobs;
+        $('working-what').textContent = [program, ...args].join(' ');
+        const r = await new Promise((resolve, reject) => {
+            pending.set(id, { resolve, reject });
+            worker.postMessage({ id, program, args, files: [...folder], keys, then });
+        });
+        return { ...runOf(r), files: new Map(r.files), ms: r.ms, then: r.then === null ? null : runOf(r.then) };
     }
 
     function statusText(r) {
@@ -167,8 +172,8 @@ if (typeof document !== 'undefined') (() => {
 
     // The three views by kaldofen-preview, or what it said instead; their
     // text alternative says what they show, the sizes too.
-    async function views(args, folder, alt) {
-        const r = await run('kaldofen-preview', args, folder);
+    async function views(args, folder, alt, keys) {
+        const r = await run('kaldofen-preview', args, folder, { keys });
         if (r.status !== 0)
             return el('p', { class: 'no-views' }, 'No views: ' + (r.stderr.trim() || statusText(r)));
         const sizes = drawnSizes(r.stdout);
@@ -319,12 +324,12 @@ if (typeof document !== 'undefined') (() => {
         const ownNote = el('p', { id: ownId + '-note', class: 'note', role: 'status' });
         card.append(el('p', { class: 'field' }, el('label', { for: ownId }, 'Own words for ' + name), own), ownNote);
         card.append(el('p', { class: 'command' }, 'Runs ', el('code', {})));
-        const f = { name, file, card, own };
+        const f = { name, file, card, own, key: ++fileKeys };
         own.addEventListener('input', () => {
             wordsChanged();
             shown(flagWords(own, ownNote));
         });
-        const report = await run('kaldofen', [name], new Map([[name, file]]));
+        const report = await run('kaldofen', [name], new Map([[name, file]]), { keys: [[name, f.key]] });
         f.report = report.stdout;
         card.append(el('h4', {}, 'Report'), printed(report, name));
         const table = boundsTable(report.stdout, 'Bounds of ' + name);
@@ -338,7 +343,7 @@ if (typeof document !== 'undefined') (() => {
         scheduleUpdate();
         if (report.status === 0)
             placeholder.replaceWith(await views([name], new Map([[name, file]]),
-                'Top, front and side views of ' + name + ' with its bounding box'));
+                'Top, front and side views of ' + name + ' with its bounding box', [[name, f.key]]));
         else
             placeholder.remove();
     }
@@ -448,7 +453,7 @@ if (typeof document !== 'undefined') (() => {
             const before = [...wordsOf($('words').value), ...wordsOf(f.own.value)];
             let after = f.file;
             if (before.length > 0) {
-                const r = await run('kaldofen', [f.name, ...before], new Map([[f.name, f.file]]));
+                const r = await run('kaldofen', [f.name, ...before], new Map([[f.name, f.file]]), { keys: [[f.name, f.key]] });
                 if (r.status !== 0) {
                     note.push(f.name + ': the words before end with ' + statusText(r) + ': ' + lastLine(r));
                     continue;
@@ -617,7 +622,9 @@ if (typeof document !== 'undefined') (() => {
     async function resultFor(f, current) {
         const words = [...wordsOf($('words').value), ...wordsOf(f.own.value)];
         const start = performance.now();
-        const r = await run('kaldofen', [f.name, ...words], new Map([[f.name, f.file]]));
+        // The rescale, and the report of the copy it leaves, in one job.
+        const r = await run('kaldofen', [f.name, ...words], new Map([[f.name, f.file]]),
+            { keys: [[f.name, f.key]], then: words.length > 0 ? { program: 'kaldofen', args: [f.name] } : null });
         current();
         // How long the program's run took, for the benchmark: seen from
         // here, and in the worker.
@@ -641,8 +648,7 @@ if (typeof document !== 'undefined') (() => {
             return result;
         }
         const after = r.files.get(f.name);
-        const report = await run('kaldofen', [f.name], new Map([[f.name, after]]));
-        current();
+        const report = r.then;
         const pair = el('div', { class: 'bounds-pair' });
         for (const [table, text] of [[f.report, 'Before'], [report.stdout, 'After']]) {
             const t = boundsTable(table, text + ': ' + f.name);
@@ -666,7 +672,7 @@ if (typeof document !== 'undefined') (() => {
         result.drawViews = async () => {
             const img = await views(['--before', 'before/' + f.name, f.name],
                 new Map([['before/' + f.name, f.file], [f.name, after]]),
-                'Top, front and side views of ' + f.name + ' before and after the rescale');
+                'Top, front and side views of ' + f.name + ' before and after the rescale', [['before/' + f.name, f.key]]);
             current();
             placeholder.replaceWith(img);
         };

@@ -28,25 +28,30 @@ const wasi = (() => {
     // run leaves is a Blob of the given one's slices with those ranges
     // spliced in: memory in proportion to what the program reads and
     // writes, not to the file.
+    // The last bytes read from a blob may be kept for the next run on the
+    // same blob (kept.ahead), so that runs as the words change read the
+    // chosen file once.
     class SliceFile {
-        constructor(blob, ino) {
+        constructor(blob, ino, kept = { ahead: null }) {
             this.blob = blob;
             this.size = blob.size;
             this.ino = ino;
             this.written = [];   // { at, data, length }: sorted, apart
-            this.ahead = null;   // { at, data }: the last bytes read from the blob
+            this.kept = kept;    // kept.ahead: { at, data }, the last bytes read from the blob
         }
         // The blob's bytes [at, end), end within the blob; a File that
         // can no longer be read throws (its read is EIO to the program).
         blobBytes(at, end) {
-            const a = this.ahead;
+            const a = this.kept.ahead;
             if (a === null || at < a.at || end > a.at + a.data.length) {
                 const to = Math.min(this.blob.size, Math.max(end, at + READ_AHEAD));
-                this.ahead = { at, data: new Uint8Array(new FileReaderSync().readAsArrayBuffer(this.blob.slice(at, to))) };
-                if (this.ahead.data.length !== to - at)
+                const data = new Uint8Array(new FileReaderSync().readAsArrayBuffer(this.blob.slice(at, to)));
+                if (data.length !== to - at)
                     throw new Error('a short read');
+                this.kept.ahead = { at, data };
             }
-            return this.ahead.data.subarray(at - this.ahead.at, end - this.ahead.at);
+            const { at: from, data } = this.kept.ahead;
+            return data.subarray(at - from, end - from);
         }
         // Up to length bytes at position, as the file now stands.
         read(position, length) {
@@ -97,7 +102,7 @@ const wasi = (() => {
             this.blob = new Blob([]);
             this.size = 0;
             this.written = [];
-            this.ahead = null;
+            this.kept = { ahead: null };
         }
         // The file as the run left it: the given blob's slices, the written
         // ranges between them, zeros where the file grew past both.
@@ -138,16 +143,18 @@ const wasi = (() => {
     }
 
     // Runs the compiled module with the words args (args[0] the program's
-    // name) in a folder holding the given files (name -> Blob), in a
-    // worker (the files are read with FileReaderSync). The result: the
-    // status as a shell shows it (0 to 255), the standard output and error
-    // as bytes, the files as the run left them (name -> Blob), and the
-    // error when the module trapped (a crash, status null).
-    function run(module, args, files) {
+    // name) in a folder holding the given files (name -> Blob, or a file
+    // of an earlier run's folder, taken as that run left it), in a worker
+    // (the files are read with FileReaderSync); kept (name -> { ahead })
+    // holds the last bytes read of the blobs that have them. The result:
+    // the status as a shell shows it (0 to 255), the standard output and
+    // error as bytes, the files as the run left them (name -> Blob), its
+    // folder, and the error when the module trapped (a crash, status null).
+    function run(module, args, files, kept = new Map()) {
         let nextIno = 100n;
         const folder = new Map();
         for (const [name, blob] of files)
-            folder.set(name, new SliceFile(blob, nextIno++));
+            folder.set(name, blob instanceof SliceFile ? blob : new SliceFile(blob, nextIno++, kept.get(name)));
         const stdout = [], stderr = [];
         // Open descriptors: the console three times, the folder, then files.
         const fds = new Map([
@@ -398,7 +405,7 @@ const wasi = (() => {
         const left = new Map();
         for (const [name, file] of folder)
             left.set(name, file.result());
-        return { status, stdout: joined(stdout), stderr: joined(stderr), files: left, trap };
+        return { status, stdout: joined(stdout), stderr: joined(stderr), files: left, folder, trap };
     }
 
     return { run };
