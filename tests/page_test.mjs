@@ -780,6 +780,9 @@ await check('the layout at 1280x800 and 360x740, light and dark: the controls in
         await inView(controls, scheme + ' 1280, the last result in view');
         await inView([['the views', result('large.bin').locator('img.views')]], scheme + ' 1280');
         await nothingCut(scheme + ' 1280');
+        // The drawing is black on white: in the dark scheme it is turned.
+        equal(await result('large.bin').locator('img.views').evaluate(i => getComputedStyle(i).filter),
+            scheme === 'dark' ? 'invert(1) hue-rotate(180deg)' : 'none', scheme + ': the views follow the scheme');
         await page.screenshot({ path: join(options.out, `page-1280-${scheme}.png`) });
         await page.setViewportSize({ width: 360, height: 740 });
         await page.evaluate(() => window.scrollTo(0, 0));
