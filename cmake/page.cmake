@@ -22,7 +22,8 @@ set(kaldofen_page_sources
   ${PROJECT_SOURCE_DIR}/web/page.html
   ${PROJECT_SOURCE_DIR}/web/page.js
   ${PROJECT_SOURCE_DIR}/web/style.css
-  ${PROJECT_SOURCE_DIR}/web/wasi.js)
+  ${PROJECT_SOURCE_DIR}/web/wasi.js
+  ${PROJECT_SOURCE_DIR}/web/worker.js)
 add_custom_command(OUTPUT ${kaldofen_page}
   COMMAND ${KALDOFEN_NODE} ${PROJECT_SOURCE_DIR}/web/build_page.mjs --version ${PROJECT_VERSION}
     --kaldofen $<TARGET_FILE:kaldofen> --preview $<TARGET_FILE:kaldofen-preview> -o ${kaldofen_page}

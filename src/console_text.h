@@ -87,10 +87,12 @@ inline constexpr char help[] =
     "usage: kaldofen-preview [-o OUT] [--before EARLIER] MODEL\n"
     "       kaldofen-preview --ply [--binary] [-o OUT] MODEL\n"
     "       kaldofen-preview --fit W [--axis x|y|z|largest] MODEL\n"
+    "       kaldofen-preview --words [WORD]...\n"
     "\n"
     "A look at a kaldofen model file, which is never changed: an SVG of three\n"
     "views with the bounding box, the points as a PLY point cloud, or the SA=\n"
-    "word that fits a width and keeps the proportions.\n"
+    "word that fits a width and keeps the proportions; or how kaldofen reads\n"
+    "each of its words.\n"
     "\n"
     "  -o, --output OUT   write the SVG or PLY to OUT (default: standard output)\n"
     "  --before EARLIER   draw an earlier copy of the model beside it, at the\n"
@@ -100,13 +102,17 @@ inline constexpr char help[] =
     "  --fit W            print the SA= word that makes the extent W on the axis\n"
     "                     of --axis, keeping the proportions\n"
     "  --axis AXIS        with --fit: x, y, z or largest (the default)\n"
+    "  --words WORD...    first and alone: for each word a line, the items that\n"
+    "                     kaldofen's reader converts (3 is a number), a tab, the\n"
+    "                     part it reads, a tab, the rest, which it ignores\n"
     "  -h, --help         print this help\n"
     "  --version          print the version\n";
 // The first lines of the help, before a mistake on the command line.
 inline constexpr char usage[] =
     "usage: kaldofen-preview [-o OUT] [--before EARLIER] MODEL\n"
     "       kaldofen-preview --ply [--binary] [-o OUT] MODEL\n"
-    "       kaldofen-preview --fit W [--axis x|y|z|largest] MODEL\n";
+    "       kaldofen-preview --fit W [--axis x|y|z|largest] MODEL\n"
+    "       kaldofen-preview --words [WORD]...\n";
 inline constexpr char version_line[] = "kaldofen-preview %s\n";
 
 // Mistakes on the command line, each after "kaldofen-preview: " (status 2).
@@ -123,6 +129,7 @@ inline constexpr char before_svg_only[] = "--before goes with the SVG only";
 inline constexpr char binary_ply_only[] = "--binary goes with --ply";
 inline constexpr char fit_no_output[] = "--fit prints its word: no --output";
 inline constexpr char axis_fit_only[] = "--axis goes with --fit";
+inline constexpr char words_first[] = "--words goes first, and the words follow it";
 
 // The output (status 1).
 inline constexpr char cant_write[] = "can't write '%s'\n";
@@ -136,6 +143,9 @@ inline constexpr char extent_zero[] = "%c extent is 0: no factor makes it %s\n";
 inline constexpr char factor_too_large[] = "%s / %c extent is too large a factor for single precision\n";
 inline constexpr char factor_zero[] = "%s / %c extent rounds to a factor of 0\n";
 inline constexpr char fit_word[] = "SA=%s\n";
+
+// --words: a word's items converted, the part read, the part ignored.
+inline constexpr char words_line[] = "%d\t%s\t%s\n";
 
 // What keeps an axis from being drawn or fitted.
 inline constexpr char bound_nan[] = "%c bound NaN";

@@ -95,10 +95,12 @@ const char* read_digits(const char* p, Digits* d)
     }
 }
 
-// An optional exponent; an e (and a sign) that no digit follows is 0.
-// The value saturates at exponent_saturation.
-long read_exponent(const char* p)
+// An optional exponent; an e (and a sign) that no digit follows is 0, and
+// is read as part of the number. The value saturates at
+// exponent_saturation; *end is the byte after the exponent.
+long read_exponent(const char* p, const char** end)
 {
+    *end = p;
     if (*p != 'e' && *p != 'E')
         return 0;
     ++p;
@@ -109,6 +111,7 @@ long read_exponent(const char* p)
     for (; is_digit(*p); ++p)
         if (e < exponent_saturation)
             e = e * 10 + (*p - '0');
+    *end = p;
     return negative ? -e : e;
 }
 
@@ -131,19 +134,19 @@ std::uint32_t single_bits(const Digits& d, long exponent)
     return extended_to_single_truncating(fp_decimal(digits_value(d), exponent + d.shift));
 }
 
-// Reads the number at p into *out as the header says; false, leaving *out
-// alone, when there is no number there.
-bool scan_number(const char* p, float* out)
+// Reads the number at p into *out as the header says and returns the byte
+// after it; nullptr, leaving *out alone, when there is no number there.
+const char* scan_number(const char* p, float* out)
 {
     p = skip_space(p);
     bool negative;
     if (read_sign(&p, &negative) && read_special(p, negative, out))
-        return true;
+        return p + 3;
     Digits d;
     p = read_digits(p, &d);
     if (!d.any)
-        return false;
-    long exponent = read_exponent(p);
+        return nullptr;
+    long exponent = read_exponent(p, &p);
     std::uint32_t bits;
     if (exponent > exponent_limit)
         bits = fp_infinity_bits;
@@ -152,7 +155,7 @@ bool scan_number(const char* p, float* out)
     else
         bits = single_bits(d, exponent);
     *out = fp_from_bits(bits | (negative ? fp_sign_bit : 0u));
-    return true;
+    return p;
 }
 
 } // namespace
@@ -167,5 +170,9 @@ int scan_argument(const char* word, ArgWord* out)
     out->axis = word[1];
     if (word[2] != '=')
         return 2;
-    return scan_number(word + 3, &out->value) ? 3 : 2;
+    const char* end = scan_number(word + 3, &out->value);
+    if (end == nullptr)
+        return 2;
+    out->length = static_cast<int>(end - word);
+    return 3;
 }

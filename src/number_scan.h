@@ -10,12 +10,16 @@ struct ArgWord {
     char operation;   // the first byte: S or s scales, B or b fits to a width
     char axis;        // the second byte: X, Y, Z or A, either case
     float value;
+    int length;       // at three items: the bytes of the word the pattern
+                      // read, up to the number's last byte; the rest of the
+                      // word, from here on, is ignored
 };
 
 // Reads `word` by "%c%c=%f" and returns how many of the three items were
 // converted (0 to 3); the word is well-formed only at 3. The first two
 // items are any two bytes, then '=' must follow at once, then a number.
-// Anything after the number is ignored. A number beyond the extended range
+// Anything after the number is ignored; at 3, out->length says where the
+// number ended (a word read whole has length strlen(word)). A number beyond the extended range
 // is the floating-point fault "Overflow".
 int scan_argument(const char* word, ArgWord* out);
 

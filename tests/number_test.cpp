@@ -82,6 +82,27 @@ TEST(Reader, Rejects)
         check(c);
 }
 
+// Where the number ends: the bytes of the word that the pattern reads,
+// counted by hand; whatever follows is ignored by the run.
+TEST(Reader, NumberEnds)
+{
+    struct End {
+        const char* word;
+        int length;
+    };
+    const End cases[] = {
+        {"SX=2.5", 6},       {"SX=2,5", 4},        {"SX=2 5", 4},      {"SX=2x", 4},
+        {"SX=0x10", 4},      {"SX=1e", 5},         {"SX=1E+", 6},      {"SX=1e5x", 6},
+        {"SX=1.5e-3", 9},    {"SX=5.", 5},         {"SX=.5.5", 5},     {"SX= \t5", 6},
+        {"SX=+INF", 7},      {"SX=+INFINITY", 7},  {"SX=-NAN(1)", 7},  {"SX=1e-99999999999999999999z", 26},
+    };
+    for (const End& c : cases) {
+        ArgWord w{};
+        ASSERT_EQ(scan_argument(c.word, &w), 3) << c.word;
+        EXPECT_EQ(w.length, c.length) << c.word;
+    }
+}
+
 TEST(Reader, Limits)
 {
     const ReaderCase cases[] = {

@@ -17,7 +17,8 @@
 // failed, 2 on wrong words or no chromium.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync, copyFileSync } from 'node:fs';
+import { closeSync, copyFileSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync, truncateSync,
+    utimesSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
@@ -72,6 +73,12 @@ function model(name, points, polycount = 0, trailing = 0) {
 
 execFileSync('mkdir', ['-p', join(work, 'models'), join(work, 'runs')]);
 const models = {};
+// A valid header and points, then a long tail of zeros, a hole on disk.
+function longModel(name, size) {
+    const path = model(name, [[-1, -2, -3], [4, 5, 6], [0.5, 0.25, 0.125]], 2);
+    truncateSync(path, size);
+    return path;
+}
 models.cube = join(work, 'models', 'cube.bin');
 copyFileSync(join(here, '..', 'examples', 'cube.bin'), models.cube);
 // 32,767 points, the most a header can count, in a grid of steps that are
@@ -103,10 +110,12 @@ function native(path, words) {
     const dir = join(work, 'runs', String(runCount++));
     execFileSync('mkdir', ['-p', dir]);
     const name = basename(path);
-    copyFileSync(path, join(dir, name));
+    // Sparse as the original: the models past 2 and 4 GiB are mostly a hole.
+    execFileSync('cp', ['--sparse=always', path, join(dir, name)]);
     const r = spawnSync(resolve(options.kaldofen), [name, ...words], { cwd: dir, maxBuffer: 1 << 28 });
+    const big = statSync(join(dir, name)).size > 1 << 28;
     return { status: r.status, stdout: r.stdout.toString('utf8'), stderr: r.stderr.toString('utf8'),
-        bytes: readFileSync(join(dir, name)) };
+        bytes: big ? null : readFileSync(join(dir, name)), path: join(dir, name) };
 }
 
 // The native kaldofen-preview's drawing, in a folder holding the files
@@ -121,6 +130,23 @@ function nativeViews(args, files) {
     return r.stdout.toString('utf8');
 }
 
+// How the native kaldofen-preview reads each word: [items, read, rest].
+function nativeWords(words) {
+    const r = spawnSync(resolve(options.preview), ['--words', ...words], { encoding: 'utf8' });
+    equal(r.status, 0, 'native kaldofen-preview --words ' + words.join(' '));
+    return r.stdout.split('\n').filter(l => l !== '').map(l => l.split('\t'));
+}
+
+// The SA= word the native kaldofen-preview fits to the file as the native
+// kaldofen leaves it after the words.
+function nativeFit(path, words, width) {
+    const after = join(work, 'models', 'fit-' + runCount + '-' + basename(path));
+    writeFileSync(after, words.length ? native(path, words).bytes : readFileSync(path));
+    const r = spawnSync(resolve(options.preview), ['--fit', width, after], { encoding: 'utf8' });
+    equal(r.status, 0, 'native kaldofen-preview --fit ' + width);
+    return r.stdout.trim();
+}
+
 // The SVG an image of the page shows.
 async function drawn(img) {
     const src = await img.getAttribute('src');
@@ -132,11 +158,15 @@ async function drawn(img) {
 // --- the checks -----------------------------------------------------------
 
 let passed = 0, failed = 0;
+const pageErrors = [];
 async function check(name, body) {
     try {
+        pageErrors.length = 0;
+        const start = Date.now();
         await body();
+        equal(pageErrors.join(' | '), '', 'uncaught page errors');
         ++passed;
-        console.log('ok   ' + name);
+        console.log('ok   ' + name + ' (' + (Date.now() - start) + ' ms)');
     } catch (e) {
         ++failed;
         console.log('FAIL ' + name + '\n     ' + String(e && e.stack || e).split('\n').slice(0, 6).join('\n     '));
@@ -146,6 +176,23 @@ async function check(name, body) {
 function equal(actual, expected, what) {
     if (actual !== expected)
         throw new Error(what + ': expected ' + JSON.stringify(expected) + ', got ' + JSON.stringify(actual));
+}
+
+// Two files of any size, the same bytes, read a piece at a time.
+function sameFiles(actual, expected, what) {
+    equal(statSync(actual).size, statSync(expected).size, what + ' size');
+    const [a, b] = [openSync(actual, 'r'), openSync(expected, 'r')];
+    const [x, y] = [Buffer.alloc(1 << 24), Buffer.alloc(1 << 24)];
+    try {
+        for (let at = 0, n; (n = readSync(a, x, 0, x.length, at)) > 0; at += n) {
+            equal(readSync(b, y, 0, n, at), n, what + ' read at ' + at);
+            if (x.subarray(0, n).compare(y.subarray(0, n)) !== 0)
+                throw new Error(what + ': the bytes differ in the 16 MiB from ' + at);
+        }
+    } finally {
+        closeSync(a);
+        closeSync(b);
+    }
 }
 
 function sameBytes(actual, expected, what) {
@@ -182,13 +229,26 @@ context.on('request', request => {
     if (!requests.includes(request.url()))
         requests.push(request.url());
 });
+// Every module the page's own thread instantiates is counted: the
+// programs run in the worker.
+await context.addInitScript(() => {
+    const Instance = WebAssembly.Instance;
+    window.instancesOnPage = 0;
+    WebAssembly.Instance = function (...args) {
+        ++window.instancesOnPage;
+        return new Instance(...args);
+    };
+});
 const consoleErrors = [];
 const page = context.pages()[0] || await context.newPage();
 page.on('console', m => {
     if (m.type() === 'error' || m.type() === 'warning')
         consoleErrors.push(m.text());
 });
-page.on('pageerror', e => consoleErrors.push(String(e)));
+page.on('pageerror', e => {
+    consoleErrors.push(String(e));
+    pageErrors.push(String(e));
+});
 
 async function open(url) {
     pageUrl = url;
@@ -200,12 +260,24 @@ const fileUrl = pathToFileURL(pagePath).href;
 const card = name => page.locator(`li.file[data-name="${name}"]`);
 const result = name => page.getByRole('region', { name: 'Output' }).locator(`article[data-name="${name}"]`);
 
+// Until the page's programs have finished what the last action started.
+async function settled() {
+    await page.waitForSelector('html[data-busy="no"][data-pending="no"]', { timeout: 60000 });
+}
+
+// Presses the button as a user does, and waits for what it started.
+async function press(name) {
+    await page.getByRole('button', { name, exact: true }).click();
+    await settled();
+}
+
 // Chooses the files anew (a fresh page) and waits for their reports.
 async function choose(paths) {
     await open(fileUrl);
     await page.getByLabel('Model file').setInputFiles(paths);
     for (const p of paths)
         await card(basename(p)).locator('.status').waitFor();
+    await settled();
 }
 
 // What the page shows for a run: its status, its two streams.
@@ -233,7 +305,7 @@ async function rescaleMatches(paths, words, own = {}) {
     await page.getByLabel('Words', { exact: true }).fill(words.join(' '));
     for (const [name, w] of Object.entries(own))
         await page.getByLabel('Own words for ' + name).fill(w.join(' '));
-    await page.getByRole('button', { name: 'Rescale' }).click();
+    await press('Rescale');
     for (const p of paths) {
         const name = basename(p);
         const want = native(p, [...words, ...(own[name] || [])]);
@@ -284,7 +356,7 @@ await check('a dropped file is reported as a chosen one', async () => {
 await check('keep proportions where no factor fits: the reason, no word', async () => {
     await choose([models.point]);
     await page.getByLabel('Value').fill('10');
-    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    await press('Keep proportions: fit the largest axis to W');
     equal(await page.getByLabel('Words', { exact: true }).inputValue(), '', 'words');
     equal(await page.locator('#controls-note').textContent(), 'point.bin: x extent is 0: no factor makes it 10',
         'the reason');
@@ -309,7 +381,7 @@ await check('no words is a report, with nothing to download', async () => {
 await check('words split at runs of blanks, as a shell splits them', async () => {
     await choose([models.cube]);
     await page.getByLabel('Words', { exact: true }).fill('  SX=2 \t  SY=3  ');
-    await page.getByRole('button', { name: 'Rescale' }).click();
+    await press('Rescale');
     equal(await result('cube.bin').locator('.command code').textContent(), 'kaldofen cube.bin SX=2 SY=3', 'command line');
     sameRun(await shown(result('cube.bin')), native(models.cube, ['SX=2', 'SY=3']), 'cube.bin');
 });
@@ -351,16 +423,16 @@ await check('the controls write the expected words', async () => {
     const words = page.getByLabel('Words', { exact: true });
     await page.getByLabel('Axis').selectOption('Y');
     await page.getByLabel('Value').fill('3');
-    await page.getByRole('button', { name: 'Multiply' }).click();
-    await page.getByRole('button', { name: 'Fit to width' }).click();
+    await press('Multiply');
+    await press('Fit to width');
     await page.getByLabel('Axis').selectOption('A');
-    await page.getByRole('button', { name: 'Mirror' }).click();
+    await press('Mirror');
     equal(await words.inputValue(), 'SY=3 BY=3 SA=-1', 'words');
-    await page.getByRole('button', { name: 'Clear words' }).click();
+    await press('Clear words');
     equal(await words.inputValue(), '', 'words cleared');
     // The cube's largest extent is 2: fitting it to 10 is SA=5.
     await page.getByLabel('Value').fill('10');
-    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    await press('Keep proportions: fit the largest axis to W');
     equal(await words.inputValue(), 'SA=5', 'proportional fit word');
     await rescaleMatches([models.cube], ['SA=5']);
 });
@@ -368,7 +440,7 @@ await check('the controls write the expected words', async () => {
 await check('keep proportions with several files: each file\'s own word beside it', async () => {
     await choose([models.cube, models.box]);
     await page.getByLabel('Value').fill('10');
-    await page.getByRole('button', { name: 'Keep proportions: fit the largest axis to W' }).click();
+    await press('Keep proportions: fit the largest axis to W');
     equal(await page.getByLabel('Words', { exact: true }).inputValue(), '', 'shared words');
     equal(await page.getByLabel('Own words for cube.bin').inputValue(), 'SA=5', 'cube own words');
     equal(await page.getByLabel('Own words for box.bin').inputValue(), 'SA=2.5', 'box own words');
@@ -383,7 +455,7 @@ await check('keep proportions with several files: each file\'s own word beside i
 await check('a rescale shows the views before and after as the native preview draws them, and the points as a PLY', async () => {
     await choose([models.cube]);
     await page.getByLabel('Words', { exact: true }).fill('SX=2 BZ=1');
-    await page.getByRole('button', { name: 'Rescale' }).click();
+    await press('Rescale');
     const r = result('cube.bin');
     const rescaled = join(work, 'models', 'rescaled.bin');
     writeFileSync(rescaled, native(models.cube, ['SX=2', 'BZ=1']).bytes);
@@ -400,6 +472,223 @@ await check('a rescale shows the views before and after as the native preview dr
     bits.forEach((b, i) => points.writeUInt32LE(parseInt(b, 16), 4 * i));
     equal(bits.length, 24, 'coordinates of the cube');
     sameBytes(ply, Buffer.concat([Buffer.from(header), points]), 'PLY');
+});
+
+
+// A real drop, as the browser gets one from the desktop: the files and
+// folders by their paths, through the DevTools protocol.
+async function dropPaths(paths) {
+    const box = await page.locator('#drop').boundingBox();
+    const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    const cdp = await context.newCDPSession(page);
+    const data = { items: [], files: paths, dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop'])
+        await cdp.send('Input.dispatchDragEvent', { type, ...at, data });
+    await cdp.detach();
+}
+
+const picked = () => page.$eval('#model-file', i => [...i.files].map(f => f.name).join(' '));
+const words = () => page.getByLabel('Words', { exact: true });
+
+await check('a folder dropped with two model files: a card each, the folder saying why', async () => {
+    await open(fileUrl);
+    const folder = join(work, 'models', 'a folder');
+    execFileSync('mkdir', ['-p', folder]);
+    await dropPaths([folder, models.cube, models.box]);
+    await card('box.bin').locator('.status').waitFor();
+    equal(await card('a folder').locator('.problem').textContent(),
+        'A folder, not a model file: choose or drop the model files in it.', 'the folder\'s card');
+    for (const p of [models.cube, models.box])
+        sameRun(await shown(card(basename(p))), native(p, []), basename(p) + ' report');
+    equal(await page.locator('#state').textContent(), '2 files; 1 could not be read.', 'the status line');
+    equal(await picked(), 'cube.bin box.bin', 'the picker names the files loaded');
+});
+
+await check('a Value kaldofen would not read whole is refused beside it; a typed word read in part is flagged', async () => {
+    await choose([models.cube]);
+    const note = page.locator('#value-note');
+    // What the native reader takes of each; "write" is what to write instead.
+    for (const [v, write] of [['2,5', 'write 2.5'], ['0x10', null], ['2 5', null], ['2x', null], ['-1,25', 'write -1.25']]) {
+        await page.getByLabel('Value').fill(v);
+        for (const button of ['Multiply', 'Fit to width', 'Keep proportions: fit the largest axis to W']) {
+            await note.evaluate(n => { n.textContent = ''; });
+            await press(button);
+            const [[items, read]] = nativeWords(['SX=' + v]);
+            equal(items, '3', v + ' has a number');
+            await page.waitForFunction(() => document.getElementById('value-note').textContent !== '');
+            equal(await note.textContent(), '\u201c' + v + '\u201d is not a number kaldofen reads whole (kaldofen reads it as ' +
+                read.slice(3) + '): ' + (write || 'write a decimal number with a full stop, such as 2.5') + '.', v + ' ' + button);
+            equal(await words().inputValue(), '', v + ' ' + button + ': no word written');
+        }
+        equal(await page.getByLabel('Value').getAttribute('aria-invalid'), 'true', v + ' marked invalid');
+    }
+    await page.getByLabel('Value').fill('');
+    await press('Multiply');
+    await page.waitForFunction(() => document.getElementById('value-note').textContent !== '');
+    equal(await note.textContent(), 'Write a number first, such as 2 or 0.5.', 'an empty Value');
+    // 1e is read whole, as 1: it may stay.
+    await page.getByLabel('Value').fill('1e');
+    await press('Multiply');
+    await page.waitForFunction(() => document.getElementById('words').value !== '');
+    equal(await words().inputValue(), 'SX=1e', '1e written');
+    equal(await note.textContent(), '', 'no note for 1e');
+    // Typed words go as typed, each flagged as the native reader reads it.
+    const typed = ['SX=2,5', 'SY=3', 'SZ=0x10', 'SA=', 'sx=1e'];
+    await words().fill(typed.join(' '));
+    const want = nativeWords(typed).map(([items, read, rest], i) => items !== '3'
+        ? '\u201c' + typed[i] + '\u201d is read without a number: kaldofen rejects it'
+        : rest !== '' ? '\u201c' + typed[i] + '\u201d is read as \u201c' + read + '\u201d' : null).filter(t => t !== null);
+    equal(want.length, 3, 'words the native reader reads in part or without a number');
+    await page.waitForFunction(() => document.getElementById('words-note').textContent !== '');
+    equal(await page.locator('#words-note').textContent(), want.join('; '), 'the flags');
+    await press('Rescale');
+    await result('cube.bin').waitFor();
+    sameRun(await shown(result('cube.bin')), native(models.cube, typed), 'the typed words as typed');
+});
+
+await check('keep proportions fits the result of the words before it', async () => {
+    await choose([models.cube]);
+    await page.getByLabel('Value').fill('2');
+    await press('Multiply');
+    await page.getByLabel('Value').fill('10');
+    await press('Keep proportions: fit the largest axis to W');
+    // After SX=2 the cube's largest extent is 4: SA=2.5 makes it 10.
+    const fit = nativeFit(models.cube, ['SX=2'], '10');
+    equal(fit, 'SA=2.5', 'the native fit');
+    await page.waitForFunction(() => document.getElementById('words').value.includes(' '));
+    equal(await words().inputValue(), 'SX=2 ' + fit, 'words');
+    await rescaleMatches([models.cube], ['SX=2', fit]);
+    // With several files, each fits what its own words make of it.
+    await choose([models.cube, models.box]);
+    await words().fill('SZ=4');
+    await page.getByLabel('Own words for box.bin').fill('SX=3');
+    await page.getByLabel('Value').fill('10');
+    await press('Keep proportions: fit the largest axis to W');
+    await page.waitForFunction(() => document.querySelectorAll('.own-words')[1].value.includes(' '));
+    equal(await page.getByLabel('Own words for cube.bin').inputValue(), nativeFit(models.cube, ['SZ=4'], '10'), 'cube');
+    equal(await page.getByLabel('Own words for box.bin').inputValue(), 'SX=3 ' + nativeFit(models.box, ['SZ=4', 'SX=3'], '10'), 'box');
+});
+
+// The report of the native rescale's file, as the page shows its bounds.
+function nativeAfterBounds(path, words) {
+    const after = join(work, 'models', 'after-' + runCount + '-' + basename(path));
+    writeFileSync(after, native(path, words).bytes);
+    return native(after, []).stdout.split('\n').filter(l => /<=/.test(l)).map(l => l.trim().split(/\s+/))
+        .map(([min, , axis, , max]) => axis + ' ' + min + ' ' + max).join('; ');
+}
+
+const rows = async table => (await table.locator('tbody tr').allInnerTexts()).map(r => r.replace(/\s+/g, ' ').trim()).join('; ');
+
+await check('the result as you type: the bounds before and after, marked out of date until the new one is there', async () => {
+    await choose([models.box]);
+    await words().click();
+    await page.keyboard.type('SX=2');
+    await settled();
+    sameRun(await shown(result('box.bin')), native(models.box, ['SX=2']), 'box.bin as typed');
+    const tables = result('box.bin').locator('table.bounds');
+    equal(await tables.locator('caption').allTextContents().then(c => c.join(', ')), 'Before: box.bin, After: box.bin', 'captions');
+    equal(await rows(tables.nth(0)), nativeAfterBounds(models.box, []), 'bounds before');
+    equal(await rows(tables.nth(1)), nativeAfterBounds(models.box, ['SX=2']), 'bounds after');
+    sameBytes(await downloaded(result('box.bin').locator('a[download="box.bin"]')), native(models.box, ['SX=2']).bytes,
+        'the download as typed');
+    // A change marks the result out of date at once; then the new one.
+    await words().focus();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' BZ=1');
+    const marked = await result('box.bin').locator('.stale-note').count();
+    const command = await result('box.bin').locator('.command code').textContent();
+    equal(marked === 1 || command === 'kaldofen box.bin SX=2 BZ=1', true, 'out of date, or already the new result');
+    await settled();
+    sameRun(await shown(result('box.bin')), native(models.box, ['SX=2', 'BZ=1']), 'box.bin after more words');
+    equal(await result('box.bin').locator('.stale-note').count(), 0, 'the new result is not out of date');
+    await press('Clear words');
+    equal(await page.getByRole('region', { name: 'Output' }).locator('article').count(), 0, 'no words, no result');
+});
+
+await check('removing files removes their results and counts; the focus and the picker follow', async () => {
+    await choose([models.cube, models.box]);
+    await words().fill('SX=2');
+    await press('Rescale');
+    await result('box.bin').waitFor();
+    await press('Remove cube.bin');
+    equal(await result('cube.bin').count(), 0, 'cube result removed');
+    equal(await page.locator('#state').textContent(), '1 file', 'status after one removal');
+    equal(await picked(), 'box.bin', 'the picker after one removal');
+    equal(await page.evaluate(() => document.activeElement.textContent), 'Remove box.bin', 'focus on the next card');
+    await press('Remove box.bin');
+    equal(await page.getByRole('region', { name: 'Output' }).locator('article').count(), 0, 'no results left');
+    equal(await page.locator('#state').textContent(), 'Ready: no file yet.', 'status with no file');
+    equal(await picked(), '', 'the picker with no file');
+    equal(await page.evaluate(() => document.activeElement.id), 'model-file', 'focus back on the picker');
+});
+
+await check('the programs in a worker of the page\'s own script; models past 2 and 4 GiB read by slices', async () => {
+    const three = longModel('three.bin', 3 * 2 ** 30), four = longModel('four.bin', 2 ** 32 + 100);
+    await choose([three, four]);
+    const workers = page.workers();
+    equal(workers.length, 1, 'one worker');
+    equal(workers[0].url().startsWith('blob:'), true, 'a worker from a blob: URL');
+    for (const p of [three, four])
+        sameRun(await shown(card(basename(p))), native(p, []), basename(p) + ' report');
+    equal(await card('three.bin').locator('.size').textContent(), 3 * 2 ** 30 + ' bytes', 'the size shown');
+    await page.getByLabel('Own words for four.bin').fill('SZ=-1');
+    await words().fill('SX=2');
+    await press('Rescale');
+    for (const [p, w] of [[three, ['SX=2']], [four, ['SX=2', 'SZ=-1']]]) {
+        const want = native(p, w);
+        sameRun(await shown(result(basename(p))), want, basename(p) + ' rescale');
+        if (p === three) {
+            const [d] = await Promise.all([page.waitForEvent('download'),
+                result('three.bin').locator('a[download="three.bin"]').click()]);
+            sameFiles(await d.path(), want.path, 'three.bin downloaded');
+            await d.delete();
+        }
+    }
+    equal(await page.evaluate(() => window.instancesOnPage), 0, 'modules instantiated on the page\'s thread');
+});
+
+await check('while the programs work: aria-busy, the controls that start a run disabled; Cancel stops them', async () => {
+    // Eight copies of the 32,767 points: a run long enough to cancel.
+    const copies = Array.from({ length: 8 }, (_, i) => {
+        const path = join(work, 'models', 'copy-' + i + '.bin');
+        copyFileSync(models.large, path);
+        return path;
+    });
+    await choose(copies);
+    await page.evaluate(() => {
+        window.busyStates = [];
+        new MutationObserver(() => window.busyStates.push([document.getElementById('output').getAttribute('aria-busy'),
+            ...['rescale', 'multiply', 'fit', 'proportional', 'model-file'].map(id => document.getElementById(id).disabled)]
+            .join(' '))).observe(document.getElementById('output'), { attributes: true, attributeFilter: ['aria-busy'] });
+    });
+    // The words alone start the run, as they are typed.
+    await words().fill('SA=0.5');
+    await page.getByRole('progressbar', { name: 'Working' }).waitFor();
+    equal(await page.locator('#working-what').textContent() !== '', true, 'what runs is shown');
+    await page.getByRole('button', { name: 'Cancel' }).click();
+    await settled();
+    equal(await page.locator('#output-state').textContent(), 'Cancelled: nothing was run to the end.', 'after Cancel');
+    equal(await page.getByRole('region', { name: 'Output' }).locator('article').count(), 0, 'no results');
+    equal((await page.evaluate(() => window.busyStates)).join(', '),
+        'true true true true true true, false false false false false false', 'busy, then not');
+    // A new worker takes the programs: the next run goes to the end.
+    await press('Rescale');
+    sameRun(await shown(result('copy-7.bin')), native(copies[7], ['SA=0.5']), 'copy-7.bin after Cancel');
+});
+
+await check('a file changed on disk after it was chosen: a message, not a broken download', async () => {
+    const path = join(work, 'models', 'changing.bin');
+    copyFileSync(models.cube, path);
+    await choose([path]);
+    await words().fill('SX=2');
+    await press('Rescale');
+    writeFileSync(path, readFileSync(models.box));
+    utimesSync(path, new Date(2020, 0, 1), new Date(2020, 0, 1));
+    await result('changing.bin').locator('a[download="changing.bin"]').click();
+    await result('changing.bin').locator('.problem').waitFor();
+    equal(await result('changing.bin').locator('.problem').textContent(), 'changing.bin changed on disk since it was ' +
+        'chosen, or went: the browser no longer reads it. Remove it and choose it again.', 'the message');
+    equal(await result('changing.bin').locator('a[download]').count(), 0, 'no download offered');
 });
 
 // Tab (or Shift+Tab) until the element with the id has the focus.
@@ -430,19 +719,90 @@ await check('the keyboard alone: choose a file, write a word, rescale', async ()
 await check('360 px wide: no sideways scrolling, light and dark; screenshots', async () => {
     await choose([models.cube, models.large]);
     await page.getByLabel('Words', { exact: true }).fill('SX=2 BZ=1 SQ=3');
-    await page.getByRole('button', { name: 'Rescale' }).click();
+    await press('Rescale');
     await page.getByLabel('Words', { exact: true }).fill('SX=2 BZ=1');
-    await page.getByRole('button', { name: 'Rescale' }).click();
+    await press('Rescale');
     await page.screenshot({ path: join(options.out, 'page.png'), fullPage: true });
     for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
         await page.setViewportSize({ width: 360, height: 740 });
         const wide = await page.evaluate(() => document.documentElement.scrollWidth);
         equal(wide <= 360, true, scheme + ' scheme: page width ' + wide + ' at 360 px');
-        await page.screenshot({ path: join(options.out, `page-360-${scheme}.png`), fullPage: true });
+        await page.screenshot({ path: join(options.out, `page-360-${scheme}-full.png`), fullPage: true });
     }
     await page.emulateMedia({ colorScheme: 'light' });
     await page.setViewportSize({ width: 1000, height: 900 });
+});
+
+// The boxes of the elements named, each inside the viewport.
+async function inView(labels, what) {
+    const size = page.viewportSize();
+    for (const [label, locator] of labels) {
+        const box = await locator.boundingBox();
+        equal(box !== null && box.x >= 0 && box.y >= 0 && box.x + box.width <= size.width + 0.5 &&
+            box.y + box.height <= size.height + 0.5, true, what + ': ' + label + ' in view, ' + JSON.stringify(box));
+    }
+}
+
+// Whatever is wider than its box scrolls, with a scroll bar that shows;
+// nothing sticks out of the page.
+async function nothingCut(what) {
+    const cut = await page.evaluate(() => {
+        const found = [];
+        for (const e of document.querySelectorAll('pre, .table-box')) {
+            const style = getComputedStyle(e);
+            if (e.scrollWidth > e.clientWidth + 1 && !/auto|scroll/.test(style.overflowX))
+                found.push(e.tagName + ' cut');
+            if (e.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)
+                found.push(e.tagName + ' beyond the page');
+        }
+        for (const e of document.querySelectorAll('table.bounds'))
+            if (e.getBoundingClientRect().right > e.closest('.table-box').getBoundingClientRect().right + 0.5 &&
+                e.closest('.table-box').scrollWidth <= e.closest('.table-box').clientWidth)
+                found.push('a bounds table cut');
+        return found;
+    });
+    equal(cut.join(', '), '', what + ': cut');
+}
+
+await check('the layout at 1280x800 and 360x740, light and dark: the controls in view, nothing cut; screenshots', async () => {
+    const controls = [['Words', words()], ['Value', page.getByLabel('Value')],
+        ['Multiply', page.getByRole('button', { name: 'Multiply' })], ['Rescale', page.getByRole('button', { name: 'Rescale' })]];
+    for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.setViewportSize({ width: 1280, height: 800 });
+        await choose([models.cube, models.large]);
+        await inView(controls, scheme + ' 1280, a model loaded');
+        await words().fill('SX=2 BZ=1');
+        await settled();
+        // The last result in view: the words and controls are still there.
+        await result('large.bin').locator('img.views').scrollIntoViewIfNeeded();
+        await inView(controls, scheme + ' 1280, the last result in view');
+        await inView([['the views', result('large.bin').locator('img.views')]], scheme + ' 1280');
+        await nothingCut(scheme + ' 1280');
+        // The drawing is black on white: in the dark scheme it is turned.
+        equal(await result('large.bin').locator('img.views').evaluate(i => getComputedStyle(i).filter),
+            scheme === 'dark' ? 'invert(1) hue-rotate(180deg)' : 'none', scheme + ': the views follow the scheme');
+        await page.screenshot({ path: join(options.out, `page-1280-${scheme}.png`) });
+        await page.setViewportSize({ width: 360, height: 740 });
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await inView(controls.slice(0, 3), scheme + ' 360, a model loaded');
+        await nothingCut(scheme + ' 360');
+        await page.screenshot({ path: join(options.out, `page-360-${scheme}.png`) });
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.setViewportSize({ width: 1000, height: 900 });
+});
+
+await check('the views\' text alternative gives the sizes before and after, as the drawing labels them', async () => {
+    await choose([models.box]);
+    equal(await card('box.bin').locator('img.views').getAttribute('alt'),
+        'Top, front and side views of box.bin with its bounding box: model: 3 points, width 2, depth 4, height 1', 'on arrival');
+    await words().fill('SX=2 BZ=3');
+    await settled();
+    equal(await result('box.bin').locator('img.views').getAttribute('alt'), 'Top, front and side views of box.bin ' +
+        'before and after the rescale: before: 3 points, width 2, depth 4, height 1; after: 3 points, width 4, depth 4, height 3',
+        'after a rescale');
 });
 
 await check('from file:// no request but the page\'s own, no refusal by the policy', async () => {
@@ -470,7 +830,7 @@ await check('from a server on 127.0.0.1: one request, the page', async () => {
         await open(url);
         await page.getByLabel('Model file').setInputFiles([models.cube]);
         await page.getByLabel('Words', { exact: true }).fill('SX=2');
-        await page.getByRole('button', { name: 'Rescale' }).click();
+        await press('Rescale');
         sameRun(await shown(result('cube.bin')), native(models.cube, ['SX=2']), 'cube.bin');
         sameBytes(await downloaded(result('cube.bin').locator('a[download="cube.bin"]')),
             native(models.cube, ['SX=2']).bytes, 'downloaded');
@@ -489,13 +849,22 @@ await check('from a server on 127.0.0.1: one request, the page', async () => {
                 i.onerror = () => done('refused');
                 i.src = probe + '.png';
             }),
+            new Promise(done => {
+                try {
+                    const w = new Worker(probe + '.js');
+                    w.onerror = () => done('refused');
+                    w.onmessage = () => done('ran');
+                } catch (e) {
+                    done('refused');
+                }
+            }),
         ]), probe);
-        equal(asked.join(' '), 'refused refused', 'a fetch and an image');
+        equal(asked.join(' '), 'refused refused refused', 'a fetch, an image and a worker not of the page');
         equal(served.join(', '), 'GET /' + pageName, 'requests the server saw after the probes');
         // Refused by the policy, before the browser's network (where the
         // route would have seen them), each with the policy's message.
         equal(routed.filter(u => u.startsWith(probe)).join(' '), '', 'probes that reached the network');
-        equal(consoleErrors.filter(m => /violates the following Content Security Policy directive/.test(m)).length, 2,
+        equal(consoleErrors.filter(m => /violates the following Content Security Policy directive/.test(m)).length, 3,
             'refusals by the policy');
     } finally {
         server.close();

@@ -614,6 +614,21 @@ class RefusalTest(Scratch):
                 self.assertEqual((self.dir / 'out').read_bytes(), self.run_preview('m.bin').stdout)
         self.assertTrue(os.access(PREVIEW, os.X_OK))
 
+    def test_words(self):
+        # How kaldofen reads each word, worked out by hand: the items, the
+        # part read, the rest; a word beyond the extended range ends the
+        # run with kaldofen's own fault.
+        run = self.run_preview('--words', 'SX=2.5', 'SX=2,5', 'sz=1e', 'SX=0x10', 'BY=2 5', 'SX=', 'S', '', '--fit')
+        self.assertEqual((run.returncode, run.stderr), (0, b''))
+        self.assertEqual(run.stdout, b'3\tSX=2.5\t\n3\tSX=2\t,5\n3\tsz=1e\t\n3\tSX=0\tx10\n3\tBY=2\t 5\n'
+                                     b'2\tSX\t=\n1\tS\t\n0\t\t\n2\t--\tfit\n')
+        self.assertEqual(self.run_preview('--words').stdout, b'')
+        run = self.run_preview('--words', 'SX=1', 'SX=2e4932')
+        self.assertEqual((run.returncode, run.stdout, run.stderr), (1, b'', b'Floating point error: Overflow.\n'))
+        run = self.run_preview('m.bin', '--words', 'SX=1')
+        self.assertEqual((run.returncode, run.stdout), (2, b''))
+        self.assertTrue(run.stderr.endswith(b'kaldofen-preview: --words goes first, and the words follow it\n'))
+
     def test_unwritable_output(self):
         self.write('m.bin', CUBE)
         run = self.run_preview('m.bin', '-o', 'no such directory/out.svg')

@@ -24,8 +24,9 @@
 #    a data: URL, no stylesheet or script of its own to fetch), with its
 #    Content-Security-Policy in a meta tag ahead of its script and style,
 #    default-src 'none' and no source but the page's own: the hashes of its
-#    one inline script and style, which must be theirs, 'wasm-unsafe-eval'
-#    and data: images; its title names this version;
+#    one inline script and style, which must be theirs, 'wasm-unsafe-eval',
+#    a worker from a blob: URL (its own script) and data: images; its title
+#    names this version;
 #  - every archive (the Debian package's data too) lists its members in
 #    name order, owned by root (tar) or with no owner fields (zip), as a
 #    release that rebuilds to the same bytes makes them;
@@ -533,6 +534,7 @@ else:
         'default-src': ["'none'"],
         'script-src': [digest(b) for b in page.scripts] + ["'wasm-unsafe-eval'"],
         'style-src': [digest(b) for b in page.styles],
+        'worker-src': ['blob:'],
         'img-src': ['data:'],
         'base-uri': ["'none'"],
         'form-action': ["'none'"],

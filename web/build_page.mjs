@@ -39,18 +39,20 @@ const modules = {
     kaldofen: readFileSync(options.kaldofen).toString('base64'),
     'kaldofen-preview': readFileSync(options.preview).toString('base64'),
 };
-const script = '\n\'use strict\';\nconst MODULES = ' + JSON.stringify(modules) + ';\n' + source('wasi.js') + source('page.js');
+const script = '\n\'use strict\';\nconst MODULES = ' + JSON.stringify(modules) + ';\n' + source('wasi.js') + source('worker.js') + source('page.js');
 const style = '\n' + source('style.css');
 if (/<\/(script|style)/i.test(script + style))
     throw new Error('a closing tag inside the inline script or style');
 const hash = text => "'sha256-" + createHash('sha256').update(text, 'utf8').digest('base64') + "'";
 // default-src 'none': no fetch, no connection, no frame, no font, no
-// worker, no form target. The script and the style run by their hashes;
+// form target. The script and the style run by their hashes;
 // 'wasm-unsafe-eval' lets the script compile the modules it carries and
-// nothing else be evaluated; images only from the page itself (the views,
-// as data: URLs, and the empty icon that keeps the browser from asking a
-// server for one).
-const policy = ["default-src 'none'", "script-src " + hash(script) + " 'wasm-unsafe-eval'",
+// nothing else be evaluated; a worker only from a blob: URL (the page's
+// own script, which runs the programs off the page's thread: from file://
+// chromium allows no other, and takes no hash for a worker); images only
+// from the page itself (the views, as data: URLs, and the empty icon that
+// keeps the browser from asking a server for one).
+const policy = ["default-src 'none'", "script-src " + hash(script) + " 'wasm-unsafe-eval'", 'worker-src blob:',
     "style-src " + hash(style), 'img-src data:', "base-uri 'none'", "form-action 'none'"].join('; ');
 const page = source('page.html')
     .replace(/<!-- The page's frame;[^]*?-->\n/, '')

@@ -10,7 +10,7 @@
 'use strict';
 
 const wasi = (() => {
-    const ERRNO = { success: 0, acces: 2, badf: 8, exist: 20, inval: 28, isdir: 31, noent: 44, nosys: 52, notdir: 54, spipe: 70 };
+    const ERRNO = { success: 0, acces: 2, badf: 8, exist: 20, inval: 28, io: 29, isdir: 31, noent: 44, nosys: 52, notdir: 54, spipe: 70 };
     const FILETYPE = { character_device: 2, directory: 3, regular_file: 4 };
     const OFLAGS = { creat: 1, directory: 2, excl: 4, trunc: 8 };
     const WHENCE = [0, 1, 2];   // set, cur, end
@@ -18,22 +18,111 @@ const wasi = (() => {
     const MODEL_DEVICE = 1n, CONSOLE_DEVICE = 2n, CONSOLE_INODE = 1n;
     const PREOPEN_FD = 3;
 
-    // A file of the folder: its bytes (a buffer that grows) and its inode.
-    class MemFile {
-        // A copy of the bytes: the run never changes what it was given.
-        constructor(bytes, ino) {
-            this.data = bytes.slice();
-            this.size = bytes.length;
+    // Bytes read ahead from a chosen file at each read of it: the programs
+    // read in small pieces, and each read of a File has its own cost.
+    const READ_AHEAD = 1 << 22;
+
+    // A file of the folder: the Blob it was given (a chosen File, or a copy
+    // an earlier run made) read by slices on demand, never whole, and the
+    // ranges this run wrote kept beside it, in order and apart. What the
+    // run leaves is a Blob of the given one's slices with those ranges
+    // spliced in: memory in proportion to what the program reads and
+    // writes, not to the file.
+    // The last bytes read from a blob may be kept for the next run on the
+    // same blob (kept.ahead), so that runs as the words change read the
+    // chosen file once.
+    class SliceFile {
+        constructor(blob, ino, kept = { ahead: null }) {
+            this.blob = blob;
+            this.size = blob.size;
             this.ino = ino;
+            this.written = [];   // { at, data, length }: sorted, apart
+            this.kept = kept;    // kept.ahead: { at, data }, the last bytes read from the blob
         }
-        // The run's own buffer, not copied again: nothing uses it after.
-        bytes() { return this.data.subarray(0, this.size); }
-        reserve(end) {
-            if (end <= this.data.length)
-                return;
-            const grown = new Uint8Array(Math.max(end, this.data.length * 2));
-            grown.set(this.data.subarray(0, this.size));
-            this.data = grown;
+        // The blob's bytes [at, end), end within the blob; a File that
+        // can no longer be read throws (its read is EIO to the program).
+        blobBytes(at, end) {
+            const a = this.kept.ahead;
+            if (a === null || at < a.at || end > a.at + a.data.length) {
+                const to = Math.min(this.blob.size, Math.max(end, at + READ_AHEAD));
+                const data = new Uint8Array(new FileReaderSync().readAsArrayBuffer(this.blob.slice(at, to)));
+                if (data.length !== to - at)
+                    throw new Error('a short read');
+                this.kept.ahead = { at, data };
+            }
+            const { at: from, data } = this.kept.ahead;
+            return data.subarray(at - from, end - from);
+        }
+        // Up to length bytes at position, as the file now stands.
+        read(position, length) {
+            const n = Math.max(0, Math.min(length, this.size - position));
+            const out = new Uint8Array(n);
+            const end = position + n;
+            if (position < this.blob.size)
+                out.set(this.blobBytes(position, Math.min(end, this.blob.size)));
+            for (const w of this.written) {
+                const from = Math.max(position, w.at), to = Math.min(end, w.at + w.length);
+                if (from < to)
+                    out.set(w.data.subarray(from - w.at, to - w.at), from - position);
+            }
+            return out;
+        }
+        // The bytes at position; a range that meets or touches earlier ones
+        // joins them, so that the ranges stay few and apart.
+        write(position, bytes) {
+            const end = position + bytes.length;
+            const meets = this.written.filter(w => w.at <= end && position <= w.at + w.length);
+            if (meets.length === 1 && meets[0].at <= position) {
+                // Most writes carry on from the last: grow its buffer in place.
+                const w = meets[0];
+                if (end - w.at > w.data.length) {
+                    const grown = new Uint8Array(Math.max(end - w.at, 2 * w.data.length));
+                    grown.set(w.data.subarray(0, w.length));
+                    w.data = grown;
+                }
+                w.data.set(bytes, position - w.at);
+                w.length = Math.max(w.length, end - w.at);
+            } else {
+                let lo = position, hi = end;
+                for (const w of meets) {
+                    lo = Math.min(lo, w.at);
+                    hi = Math.max(hi, w.at + w.length);
+                }
+                const data = new Uint8Array(hi - lo);
+                for (const w of meets)
+                    data.set(w.data.subarray(0, w.length), w.at - lo);
+                data.set(bytes, position - lo);
+                this.written = this.written.filter(w => !meets.includes(w));
+                this.written.push({ at: lo, data, length: hi - lo });
+                this.written.sort((a, b) => a.at - b.at);
+            }
+            this.size = Math.max(this.size, end);
+        }
+        truncate() {
+            this.blob = new Blob([]);
+            this.size = 0;
+            this.written = [];
+            this.kept = { ahead: null };
+        }
+        // The file as the run left it: the given blob's slices, the written
+        // ranges between them, zeros where the file grew past both.
+        result() {
+            const parts = [];
+            let at = 0;
+            const fill = to => {
+                if (at < Math.min(to, this.blob.size))
+                    parts.push(this.blob.slice(at, Math.min(to, this.blob.size)));
+                if (to > Math.max(at, this.blob.size))
+                    parts.push(new Uint8Array(to - Math.max(at, this.blob.size)));
+                at = to;
+            };
+            for (const w of this.written) {
+                fill(w.at);
+                parts.push(w.data.slice(0, w.length));
+                at = w.at + w.length;
+            }
+            fill(this.size);
+            return new Blob(parts);
         }
     }
 
@@ -54,15 +143,18 @@ const wasi = (() => {
     }
 
     // Runs the compiled module with the words args (args[0] the program's
-    // name) in a folder holding the given files (name -> Uint8Array). The
-    // result: the status as a shell shows it (0 to 255), the standard
-    // output and error as bytes, the files as the run left them, and the
-    // error when the module trapped (a crash, status null).
-    function run(module, args, files) {
+    // name) in a folder holding the given files (name -> Blob, or a file
+    // of an earlier run's folder, taken as that run left it), in a worker
+    // (the files are read with FileReaderSync); kept (name -> { ahead })
+    // holds the last bytes read of the blobs that have them. The result:
+    // the status as a shell shows it (0 to 255), the standard output and
+    // error as bytes, the files as the run left them (name -> Blob), its
+    // folder, and the error when the module trapped (a crash, status null).
+    function run(module, args, files, kept = new Map()) {
         let nextIno = 100n;
         const folder = new Map();
-        for (const [name, bytes] of files)
-            folder.set(name, new MemFile(bytes, nextIno++));
+        for (const [name, blob] of files)
+            folder.set(name, blob instanceof SliceFile ? blob : new SliceFile(blob, nextIno++, kept.get(name)));
         const stdout = [], stderr = [];
         // Open descriptors: the console three times, the folder, then files.
         const fds = new Map([
@@ -193,7 +285,7 @@ const wasi = (() => {
                 if (file === undefined) {
                     if (!(oflags & OFLAGS.creat))
                         return ERRNO.noent;
-                    file = new MemFile(new Uint8Array(0), nextIno++);
+                    file = new SliceFile(new Blob([]), nextIno++);
                     folder.set(name, file);
                 } else if (oflags & OFLAGS.excl) {
                     return ERRNO.exist;
@@ -201,7 +293,7 @@ const wasi = (() => {
                 if (oflags & OFLAGS.directory)
                     return ERRNO.notdir;
                 if (oflags & OFLAGS.trunc)
-                    file.size = 0;
+                    file.truncate();
                 let n = 4;
                 while (fds.has(n))
                     ++n;
@@ -243,11 +335,18 @@ const wasi = (() => {
                 let total = 0;
                 if (d.kind === 'file') {
                     for (const [ptr, len] of buffers(iovs, count)) {
-                        const n = Math.max(0, Math.min(len, d.file.size - d.position));
-                        u8().set(d.file.data.subarray(d.position, d.position + n), ptr);
-                        d.position += n;
-                        total += n;
-                        if (n < len)
+                        let got;
+                        try {
+                            got = d.file.read(d.position, len);
+                        } catch (e) {
+                            // The chosen file changed or went: the program's
+                            // "can't read file".
+                            return ERRNO.io;
+                        }
+                        u8().set(got, ptr);
+                        d.position += got.length;
+                        total += got.length;
+                        if (got.length < len)
                             break;
                     }
                 } else if (d.kind === 'folder') {
@@ -270,10 +369,8 @@ const wasi = (() => {
                     } else {
                         if (d.append)
                             d.position = d.file.size;
-                        d.file.reserve(d.position + len);
-                        d.file.data.set(u8().subarray(ptr, ptr + len), d.position);
+                        d.file.write(d.position, u8().subarray(ptr, ptr + len));
                         d.position += len;
-                        d.file.size = Math.max(d.file.size, d.position);
                     }
                     total += len;
                 }
@@ -307,8 +404,8 @@ const wasi = (() => {
         }
         const left = new Map();
         for (const [name, file] of folder)
-            left.set(name, file.bytes());
-        return { status, stdout: joined(stdout), stderr: joined(stderr), files: left, trap };
+            left.set(name, file.result());
+        return { status, stdout: joined(stdout), stderr: joined(stderr), files: left, folder, trap };
     }
 
     return { run };

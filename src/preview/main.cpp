@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // kaldofen-preview: a look at a kaldofen model file without changing it,
 // as an SVG of three views, a PLY point cloud, or the SA= word that fits a
-// width and keeps the proportions.
+// width and keeps the proportions; or, with --words, how kaldofen reads
+// each of its words.
 //
 // Statuses: 0 done; 1 a file kaldofen refuses, one that can't be read, an
 // output that can't be written, or a width that no factor fits; 2 a
 // mistake on the command line (with the usage on the standard error).
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "fit.h"
 #include "fp_check.h"
 #include "model_points.h"
+#include "number_scan.h"
 #include "platform.h"
 #include "ply.h"
 #include "printed.h"
@@ -109,6 +112,8 @@ Options parse(int argc, char** argv)
             o.fit = take_value();
             if (!is_decimal(o.fit))
                 mistake(printed(preview_text::not_decimal, o.fit));
+        } else if (name == "--words") {
+            mistake(preview_text::words_first);
         } else if (name == "--axis") {
             o.axis = take_value();
             std::string a = o.axis;
@@ -164,6 +169,24 @@ void write_output(const std::string& data, const char* path)
     write_output(path, [&](std::FILE* f) { return std::fwrite(data.data(), 1, data.size(), f) == data.size(); });
 }
 
+// Each word as kaldofen's reader takes it: the items converted, the part
+// read and the rest, which the run ignores. The reader is kaldofen's own,
+// so a number beyond the extended range ends this run as it ends
+// kaldofen's.
+int print_words(int argc, char** argv)
+{
+    std::string out;
+    for (int i = 2; i < argc; ++i) {
+        ArgWord w{};
+        int items = scan_argument(argv[i], &w);
+        std::string word = argv[i];
+        std::size_t read = items == 3 ? static_cast<std::size_t>(w.length) : std::min<std::size_t>(items, word.size());
+        out += printed(preview_text::words_line, items, word.substr(0, read).c_str(), word.substr(read).c_str());
+    }
+    write_output(out, nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -171,6 +194,8 @@ int main(int argc, char** argv)
     fp_policy_in_force();   // the scan compares denormals as they are
     take_command_line(&argc, &argv);
     binary_standard_output();
+    if (argc >= 2 && std::string(argv[1]) == "--words")
+        return print_words(argc, argv);
     Options o = parse(argc, argv);
     if (o.fit != nullptr) {
         ModelPoints m = read_or_refuse(o.model);
