@@ -291,6 +291,28 @@ bool reopen_on_null_device(int fd)
     return true;
 }
 
+void standard_streams_beside_name(const char* name, int word, StreamIs* out, StreamIs* err, LookUpFails fails)
+{
+    *out = *err = StreamIs::another_file;
+    wchar_t* w = wide_name(name, word);
+    if (w == nullptr)
+        return;   // no file has a name that is no valid UTF-8
+    bool refused = fails != nullptr && fails(-1);
+    HANDLE h = refused ? INVALID_HANDLE_VALUE
+                       : CreateFileW(w, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    DWORD e = refused ? ERROR_ACCESS_DENIED : GetLastError();
+    std::free(w);
+    if (h == INVALID_HANDLE_VALUE && (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND))
+        return;   // nothing has the name: no file of the user's to keep
+    FileIdentity named;
+    bool known = h != INVALID_HANDLE_VALUE && identity_of(h, &named);
+    *out = stream_is(1, h, known ? &named : nullptr, fails);
+    *err = stream_is(2, h, known ? &named : nullptr, fails);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+}
+
 bool standard_streams_on(std::FILE* fh, StreamIs* out, StreamIs* err, LookUpFails fails)
 {
     HANDLE h = handle_of(_fileno(fh));
@@ -486,6 +508,19 @@ StreamIs stream_is(int fd, const struct stat* model, LookUpFails fails)
 }
 
 } // namespace
+
+void standard_streams_beside_name(const char* name, int, StreamIs* out, StreamIs* err, LookUpFails fails)
+{
+    struct stat named;
+    bool refused = fails != nullptr && fails(-1);
+    bool known = !refused && stat(name, &named) == 0;
+    if (!refused && !known && errno == ENOENT) {
+        *out = *err = StreamIs::another_file;   // nothing has the name: no file of the user's to keep
+        return;
+    }
+    *out = stream_is(1, known ? &named : nullptr, fails);
+    *err = stream_is(2, known ? &named : nullptr, fails);
+}
 
 bool standard_streams_on(std::FILE* fh, StreamIs* out, StreamIs* err, LookUpFails fails)
 {

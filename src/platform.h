@@ -63,6 +63,13 @@ using LookUpFails = bool (*)(int fd);
 // there is no 128-bit id.
 bool standard_streams_on(std::FILE* fh, StreamIs* out, StreamIs* err, LookUpFails fails);
 
+// The same beside the file the name names, for a run whose open of it
+// failed: a stream on that file (1<>f.bin) must not take the message.
+// The look-up of the name (stat, through links, as the open) is asked of
+// `fails` with the descriptor -1. A name that names nothing leaves both
+// streams another file: there is no file of the user's to keep.
+void standard_streams_beside_name(const char* name, int word, StreamIs* out, StreamIs* err, LookUpFails fails);
+
 // Whether the name still names the open file fh, as a run that waited for
 // the lock must ask: a script holding the lock may have replaced the file
 // by a rename over its name (the usual atomic save) or removed the name.

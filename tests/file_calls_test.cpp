@@ -206,16 +206,17 @@ private:
     bool ok_;
 };
 
-// The standard output or error is the model file itself, and the look-up
-// of the model's identity, the standard output's or the standard error's
-// fails: whatever the run cannot tell apart from the model, it writes
+// The standard output or error is the model file itself, and the open
+// fails (its message must not go into the file the stream has open), or
+// the look-up of the model's identity, the standard output's or the
+// standard error's fails: whatever the run cannot tell apart from the model, it writes
 // nothing into, and it never ends with 0. The other stream goes to a file
 // of the test's own, so that whatever is said there stays out of the way.
 TEST(LookUpFails, NothingGoesIntoAModelOnAStandardStream)
 {
     const std::string original = model_bytes(1, {point(1, 5, -2), point(-3, 2, 7)});
     for (int stream : {1, 2})
-        for (const char* call : {"fstat", "fstat stdout", "fstat stderr"})
+        for (const char* call : {"fopen", "fstat", "fstat stdout", "fstat stderr"})
             for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"SX=2"}}) {
                 TempFile model(original), other("");
                 std::vector<std::string> storage{"kaldofen", model.path};

@@ -28,7 +28,16 @@ bool fails(const char* call) { return file_call_hook != nullptr && file_call_hoo
 // standard output's "fstat stdout", the standard error's "fstat stderr".
 bool identity_fails(int fd)
 {
-    return fails(fd == 1 ? "fstat stdout" : fd == 2 ? "fstat stderr" : "fstat");
+    return fails(fd == 1 ? "fstat stdout" : fd == 2 ? "fstat stderr" : fd == -1 ? "stat" : "fstat");
+}
+
+// The open failed: the message goes on a stream known not to be the file
+// the name names, which a redirection such as 1<>model.bin may have open.
+[[noreturn]] void cant_open()
+{
+    StreamIs out, err;
+    standard_streams_beside_name(file_name(), model_word, &out, &err, identity_fails);
+    end_run(1, stream_apart_from_model(out, err), text::cant_open, file_name());
 }
 
 [[noreturn]] void cant_write() { end_run(1, stdout, text::cant_write, file_name()); }
@@ -67,7 +76,7 @@ bool open_and_lock()
 {
     RS.FH = fails("fopen") ? nullptr : open_for_update(file_name(), model_word);
     if (RS.FH == nullptr)
-        end_run(1, stdout, text::cant_open, file_name());
+        cant_open();
     // Before anything else is said: until it is known which standard
     // streams are other files, any text could go into the model.
     StreamIs out, err;
@@ -91,7 +100,7 @@ bool open_and_lock()
         let_go();
         return false;
     case NameNow::gone:
-        end_run(1, stdout, text::cant_open, file_name());
+        end_run(1, stdout, text::cant_open, file_name());   // the streams were told apart from the model
     case NameNow::unknown:
         break;
     }
