@@ -604,6 +604,8 @@ class RefusalTest(Scratch):
                 self.assertTrue(lines[0].startswith('usage: kaldofen-preview '), lines)
                 self.assertTrue(lines[-1].startswith('kaldofen-preview: '), lines)
                 self.assertFalse((self.dir / 'out').exists())
+        run = self.run_preview('--fit', '2,5', 'm.bin')
+        self.assertTrue(run.stderr.endswith(b"kaldofen-preview: not a decimal number that kaldofen reads whole: '2,5'\n"))
         # The spellings of the options, and a model whose name begins with
         # a minus after "--".
         self.write('-m.bin', CUBE)
