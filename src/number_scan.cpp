@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One small function per phase of reading a number: white space, sign,
-// INF/NAN, digits, exponent, the extended value, the single value.
+// INF/NAN, digits, exponent (the grammar, read_number_text), then the
+// digits that count, the extended value, the single value.
 
 #include "number_scan.h"
 
@@ -26,7 +27,6 @@ struct Digits {
     char kept[kept_digits_max];
     int nkept;      // significant digits taken, leading zeros not counted
     long shift;     // power of ten that the kept digits, as an integer, need
-    bool any;       // at least one digit was seen
 };
 
 bool is_space(char c)
@@ -55,24 +55,16 @@ bool read_sign(const char** p, bool* negative)
 }
 
 // INF and NAN count only in capitals and only right after a sign.
-bool read_special(const char* p, bool negative, float* out)
+bool is_special(const char* p)
 {
-    bool inf = p[0] == 'I' && p[1] == 'N' && p[2] == 'F';
-    bool nan = p[0] == 'N' && p[1] == 'A' && p[2] == 'N';
-    if (!inf && !nan)
-        return false;
-    *out = fp_from_bits((inf ? fp_infinity_bits : fp_quiet_nan_bits) | (negative ? fp_sign_bit : 0u));
-    return true;
+    return (p[0] == 'I' && p[1] == 'N' && p[2] == 'F') || (p[0] == 'N' && p[1] == 'A' && p[2] == 'N');
 }
 
-// Digits with at most one full stop. Digits past the eighteenth are
-// dropped without rounding; those before the full stop still raise the
-// power of ten, those after it do not lower it.
-const char* read_digits(const char* p, Digits* d)
+// The end of a run of digits with at most one full stop; *any says
+// whether it holds a digit.
+const char* digits_end(const char* p, bool* any)
 {
-    d->nkept = 0;
-    d->shift = 0;
-    d->any = false;
+    *any = false;
     bool after_stop = false;
     for (;; ++p) {
         if (*p == '.' && !after_stop) {
@@ -81,18 +73,36 @@ const char* read_digits(const char* p, Digits* d)
         }
         if (!is_digit(*p))
             return p;
-        d->any = true;
-        if (d->nkept == 0 && *p == '0') {
-            if (after_stop && d->shift > -exponent_saturation)
-                --d->shift;
-        } else if (d->nkept < kept_digits_max) {
-            d->kept[d->nkept++] = *p;
+        *any = true;
+    }
+}
+
+// The digits that count, from a run that digits_end found. Digits past
+// the eighteenth are dropped without rounding; those before the full stop
+// still raise the power of ten, those after it do not lower it.
+Digits kept_digits(const char* p, const char* end)
+{
+    Digits d;
+    d.nkept = 0;
+    d.shift = 0;
+    bool after_stop = false;
+    for (; p != end; ++p) {
+        if (*p == '.') {
+            after_stop = true;
+            continue;
+        }
+        if (d.nkept == 0 && *p == '0') {
+            if (after_stop && d.shift > -exponent_saturation)
+                --d.shift;
+        } else if (d.nkept < kept_digits_max) {
+            d.kept[d.nkept++] = *p;
             if (after_stop)
-                --d->shift;
-        } else if (!after_stop && d->shift < exponent_saturation) {
-            ++d->shift;
+                --d.shift;
+        } else if (!after_stop && d.shift < exponent_saturation) {
+            ++d.shift;
         }
     }
+    return d;
 }
 
 // An optional exponent; an e (and a sign) that no digit follows is 0, and
@@ -138,27 +148,44 @@ std::uint32_t single_bits(const Digits& d, long exponent)
 // after it; nullptr, leaving *out alone, when there is no number there.
 const char* scan_number(const char* p, float* out)
 {
-    p = skip_space(p);
-    bool negative;
-    if (read_sign(&p, &negative) && read_special(p, negative, out))
-        return p + 3;
-    Digits d;
-    p = read_digits(p, &d);
-    if (!d.any)
+    NumberText t;
+    if (!read_number_text(p, &t))
         return nullptr;
-    long exponent = read_exponent(p, &p);
     std::uint32_t bits;
-    if (exponent > exponent_limit)
+    if (t.special != '\0')
+        bits = t.special == 'I' ? fp_infinity_bits : fp_quiet_nan_bits;
+    else if (t.exponent > exponent_limit)
         bits = fp_infinity_bits;
-    else if (exponent < -exponent_limit)
+    else if (t.exponent < -exponent_limit)
         bits = 0;
     else
-        bits = single_bits(d, exponent);
-    *out = fp_from_bits(bits | (negative ? fp_sign_bit : 0u));
-    return p;
+        bits = single_bits(kept_digits(t.digits, t.digits_end), t.exponent);
+    *out = fp_from_bits(bits | (t.negative ? fp_sign_bit : 0u));
+    return t.end;
 }
 
 } // namespace
+
+bool read_number_text(const char* p, NumberText* out)
+{
+    p = skip_space(p);
+    const bool sign = read_sign(&p, &out->negative);
+    out->special = '\0';
+    out->digits = p;
+    if (sign && is_special(p)) {
+        out->special = p[0];
+        out->digits_end = p;
+        out->exponent = 0;
+        out->end = p + 3;
+        return true;
+    }
+    bool any;
+    out->digits_end = digits_end(p, &any);
+    if (!any)
+        return false;
+    out->exponent = read_exponent(out->digits_end, &out->end);
+    return true;
+}
 
 int scan_argument(const char* word, ArgWord* out)
 {

@@ -37,3 +37,21 @@ int scan_argument(const char* word, ArgWord* out);
 // 2^128 or more becomes an infinity, [2^127, 2^128) is truncated toward
 // zero, non-zero below 2^-149 becomes a zero of its sign, and the rest
 // rounds to nearest, ties to even.
+
+// The bytes of one number as the grammar above takes them apart, before
+// any value is formed from them.
+struct NumberText {
+    bool negative;            // a minus sign was written
+    char special;             // 'I' or 'N' for INF or NAN after a sign, else '\0'
+    const char* digits;       // the digits and their full stop, if any: every
+    const char* digits_end;   // byte from digits up to digits_end is one
+    long exponent;            // the written exponent, 0 where there is none;
+                              // once past 1000000 in magnitude it grows no more
+    const char* end;          // the byte after the number
+};
+
+// Finds the number at the start of `text` (white space skipped) by the
+// grammar above and returns true with its parts in *out, or false where
+// there is none. It forms no value, so it raises no fault: the value is
+// scan_argument's, or the caller's own from the parts.
+bool read_number_text(const char* text, NumberText* out);

@@ -589,8 +589,11 @@ class RefusalTest(Scratch):
         # Mistakes: the usage and one line on the standard error, status
         # 2, nothing on the standard output and no output file.
         self.write('m.bin', CUBE)
+        # A width that kaldofen's reader does not take whole as a finite
+        # number: none, only its start (2 of 2,5, 0 of 0x10), an INF.
         for args in (['--bogus', 'm.bin'], [], ['--binary', 'm.bin'], ['--fit', '2x', 'm.bin'],
-                     ['--fit', '1e', 'm.bin'], ['--fit', '.', 'm.bin'], ['--ply', '--fit', '1', 'm.bin'],
+                     ['--fit', '2,5', 'm.bin'], ['--fit', '0x10', 'm.bin'], ['--fit', '', 'm.bin'],
+                     ['--fit', '+INF', 'm.bin'], ['--fit', '.', 'm.bin'], ['--ply', '--fit', '1', 'm.bin'],
                      ['--before', 'm.bin', '--ply', 'm.bin'], ['--fit', '1', '-o', 'out', 'm.bin'],
                      ['--axis', 'x', 'm.bin'], ['--fit', '1', '--axis', 'w', 'm.bin'], ['m.bin', 'm.bin'],
                      ['-o'], ['--ply=yes', 'm.bin'], ['--fit']):
@@ -601,10 +604,14 @@ class RefusalTest(Scratch):
                 self.assertTrue(lines[0].startswith('usage: kaldofen-preview '), lines)
                 self.assertTrue(lines[-1].startswith('kaldofen-preview: '), lines)
                 self.assertFalse((self.dir / 'out').exists())
+        run = self.run_preview('--fit', '2,5', 'm.bin')
+        self.assertTrue(run.stderr.endswith(b"kaldofen-preview: not a decimal number that kaldofen reads whole: '2,5'\n"))
         # The spellings of the options, and a model whose name begins with
         # a minus after "--".
         self.write('-m.bin', CUBE)
-        for args in (['--fit=10', 'm.bin'], ['m.bin', '--fit', '10', '--axis=largest'], ['--fit', '10', '--', '-m.bin']):
+        # (10e: an exponent that no digit follows is 0, as kaldofen reads it.)
+        for args in (['--fit=10', 'm.bin'], ['m.bin', '--fit', '10', '--axis=largest'], ['--fit', '10', '--', '-m.bin'],
+                     ['--fit', '10e', 'm.bin']):
             with self.subTest(args=args):
                 self.assertEqual(self.run_preview(*args).stdout, b'SA=5\n')
         for args in (['-oout', 'm.bin'], ['--output=out', 'm.bin'], ['m.bin', '-o', 'out']):
@@ -805,6 +812,10 @@ class ProportionsTest(Scratch):
             ('4', 'x', 'SA=4'), ('1', 'y', 'SA=0.100000001'), ('10', 'z', 'SA=20'),
             ('25.5', 'largest', 'SA=2.54999995'), ('-3', 'x', 'SA=-3'), ('0', 'x', 'SA=0'), ('-0', 'y', 'SA=0'),
             ('.5e1', 'x', 'SA=5'), ('+50E-1', 'x', 'SA=5'), ('0.000', 'z', 'SA=0'),
+            # 0.05's nearest float is 0x3d4ccccd; 2e4932 lies beyond the
+            # extended range, where kaldofen's reading of it would end in
+            # "Overflow": as a width it is read, and too large.
+            ('1e', 'x', 'SA=1'), ('+.5', 'y', 'SA=0.0500000007'), ('1e-50', 'x', 0), ('2e4932', 'x', None),
             (below_max, 'x', 'SA=3.40282347e+38'),
             (halfway_max, 'x', None), ('1e39', 'x', None), ('1e400', 'x', None), ('1e99999999999999', 'x', None),
             (half_least + '1', 'x', 'SA=1.40129855e-45'),

@@ -200,6 +200,9 @@ TEST(PreviewModel, FitWords)
     const Case cases[] = {
         {"4", 0, "SA=4\n"}, {"1", 1, "SA=0.100000001\n"}, {"10", 2, "SA=20\n"}, {"25.5", -1, "SA=2.54999995\n"},
         {"-3", 0, "SA=-3\n"}, {"-0", 1, "SA=0\n"},
+        // The grammar's edges: an exponent that no digit follows is 0; a
+        // sign before a full stop; 0.05's nearest float, 0x3d4ccccd.
+        {"1e", 0, "SA=1\n"}, {"+.5", 1, "SA=0.0500000007\n"}, {" 2", 0, "SA=2\n"},
         {"340282356779733661637539395458142568447", 0, "SA=3.40282347e+38\n"},   // 2^128 - 2^103 - 1
     };
     for (const Case& c : cases) {
@@ -212,6 +215,12 @@ TEST(PreviewModel, FitWords)
     EXPECT_EQ(refusal, "340282356779733661637539395458142568448 / x extent is too large a factor for single precision\n");
     EXPECT_FALSE(fit_word(m, "1e-46", 2, &word, &refusal));
     EXPECT_EQ(refusal, "1e-46 / z extent rounds to a factor of 0\n");
+    EXPECT_FALSE(fit_word(m, "1e-50", 0, &word, &refusal));
+    EXPECT_EQ(refusal, "1e-50 / x extent rounds to a factor of 0\n");
+    // Beyond the extended range, where kaldofen's own reading of the
+    // number ends in "Overflow": the width is still read, and too large.
+    EXPECT_FALSE(fit_word(m, "2e4932", 0, &word, &refusal));
+    EXPECT_EQ(refusal, "2e4932 / x extent is too large a factor for single precision\n");
     // On an x extent of 1 the factor is the width's nearest float: halfway
     // to the even one both ways, and a digit past the 320th that is not
     // zero taking a halfway width up.
@@ -230,15 +239,25 @@ TEST(PreviewModel, FitWords)
         EXPECT_TRUE(fit_word(u, c.width, c.axis, &w, &r)) << r;
         EXPECT_EQ(w, c.word) << c.width;
     }
-    EXPECT_TRUE(is_decimal("+.5e-7"));
-    for (const char* no : {"", "-", ".", "1e", "1e+", "1.2.3", "0x10", "1,5", " 1", "inf"})
-        EXPECT_FALSE(is_decimal(no)) << no;
+}
+
+// A width is a text that kaldofen's reader takes whole as a finite
+// number: the grammar's edges, each worked out by hand from its rules.
+TEST(PreviewModel, WidthsAsKaldofenReadsThem)
+{
+    for (const char* yes : {"1e", "1E+", "+.5", "5.", "-0", "1e-50", "+.5e-7", " \t2", "2e4932", "1e99999999999999"})
+        EXPECT_TRUE(is_width(yes)) << yes;
+    // Of these the reader takes no number, or only the start ("2" of
+    // "2,5", "0" of "0x10", "1.2" of "1.2.3"), or an INF or a NAN.
+    for (const char* no : {"", "-", ".", "e5", "+-1", "2,5", "2x", "0x10", "1.2.3", "2 ", "inf", "+INF", "-NAN"})
+        EXPECT_FALSE(is_width(no)) << no;
 }
 
 // Factors from 2^127 on, where kaldofen's reader truncates toward zero
 // instead of rounding: on an extent of 2^-149 (the least denormal), each
 // word reads back, by kaldofen's own reader, as the nearest float to
-// width × 2^149 (worked out in exact rational arithmetic).
+// width × 2^149 (worked out in exact rational arithmetic); so does a
+// width far below, 1e-50, whose factor there is about 7.1e-6.
 TEST(PreviewModel, FitWordsReadBackInTheTruncatedRange)
 {
     TempFile f(model_bytes(0, {PointBits{0, 0, 0}, PointBits{1, 0, 0}}));
@@ -247,7 +266,7 @@ TEST(PreviewModel, FitWordsReadBackInTheTruncatedRange)
         {"2.5e-7", 0x7f0637bd},  {"2.6e-7", 0x7f0b9621}, {"2.7e-7", 0x7f10f484}, {"3e-7", 0x7f210fb0},
         {"3.3e-7", 0x7f312adb},  {"3.5e-7", 0x7f3be7a2}, {"3.9e-7", 0x7f516131}, {"4e-7", 0x7f56bf95},
         {"4.2e-7", 0x7f617c5c},  {"4.5e-7", 0x7f719787}, {"4.7e-7", 0x7f7c544f}, {"4.75e-7", 0x7f7f0381},
-        {"-2.5e-7", 0xff0637bd},
+        {"-2.5e-7", 0xff0637bd}, {"1e-50", 0x36ef73d2},
     };
     for (const auto& c : cases) {
         std::string word, refusal;

@@ -9,11 +9,11 @@
 #    version of project() in CMakeLists.txt; unpacked into a scratch root
 #    (dpkg -x), its programs run here;
 #  - each Linux tarball: the two programs (static, stripped, for the
-#    machine its name says), their manual pages, LICENSE, README and the
-#    sample, cube.bin; its programs run here, directly or under
-#    qemu-ARCH-static;
-#  - the Windows zip: KALDOFEN.EXE and KALDOFEN-PREVIEW.EXE (stripped, no
-#    MinGW DLL), LICENSE.TXT, README.TXT, MANUAL.TXT and
+#    machine its preset in CMakePresets.json names), their manual pages,
+#    LICENSE, README and the sample, cube.bin; its programs run here,
+#    directly or under the emulator its preset names (qemu-ARCH-static);
+#  - the Windows zip: KALDOFEN.EXE and KALDOFEN-PREVIEW.EXE (for the
+#    machine its preset names, stripped, no MinGW DLL), LICENSE.TXT, README.TXT, MANUAL.TXT and
 #    MANUAL-PREVIEW.TXT with CR LF line ends, the manuals plain ASCII (no
 #    overstrikes, no escape sequences), at most 80 columns wide and the
 #    pages of this version, CUBE.BIN the sample, README.TXT's first
@@ -67,7 +67,8 @@ dist=$root/dist
 version=$(sed -n 's/^project(kaldofen VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in project() of CMakeLists.txt" >&2; exit 2; }
 [ -d "$dist" ] || { echo "no dist/: run tools/release.sh first" >&2; exit 2; }
-for tool in lintian dpkg-deb readelf objdump unzip wine qemu-aarch64-static python3; do
+# The emulators that CMakePresets.json names (tools/targets.py).
+for tool in lintian dpkg-deb readelf objdump unzip python3 $(tools/targets.py emulators); do
     command -v "$tool" >/dev/null || { echo "$tool not found" >&2; exit 2; }
 done
 
@@ -88,17 +89,21 @@ check() {
 }
 
 deb=kaldofen_${version}_$(dpkg --print-architecture).deb
-# The release targets as CMakePresets.json marks them (tools/targets.py):
-# a tarball for each linux-ARCH, the zip of windows-x86_64.
-release_names=$(tools/targets.py release | awk '{ print $2 }')
+# The release targets as CMakePresets.json marks them (tools/targets.py
+# machines): a tarball for each linux-ARCH, the zip of windows-x86_64,
+# each with the emulator its programs run under here (- for none) and the
+# machine its programs' headers must name.
 arches=()
-for name in $release_names; do
+declare -A machine_of emulator_of
+while read -r name emulator machine; do
     case $name in
         linux-*) arches+=("${name#linux-}") ;;
         windows-x86_64) ;;
         *) echo "no check for the release target $name" >&2; exit 2 ;;
     esac
-done
+    machine_of[$name]=$machine
+    emulator_of[$name]=${emulator#-}
+done < <(tools/targets.py machines)
 [ "${arches[0]}" = x86_64 ] || { echo "the first release target is not linux-x86_64, the reference" >&2; exit 2; }
 zip=kaldofen-$version-windows-x86_64.zip
 page=kaldofen-$version-web.html
@@ -285,25 +290,6 @@ check "x86-64: preview draws the sample beside its rescale as docs/cube-sx2-bz1.
 
 # --- the Linux tarballs ----------------------------------------------------
 
-machine_of() {
-    case $1 in
-        x86_64) echo 'ELF64, little endian, Advanced Micro Devices X86-64' ;;
-        i686) echo 'ELF32, little endian, Intel 80386' ;;
-        aarch64) echo 'ELF64, little endian, AArch64' ;;
-        s390x) echo 'ELF64, big endian, IBM S/390' ;;
-        riscv64) echo 'ELF64, little endian, RISC-V' ;;
-        powerpc64le) echo 'ELF64, little endian, PowerPC64' ;;
-    esac
-}
-emulator_of() {
-    case $1 in
-        aarch64) echo qemu-aarch64-static ;;
-        s390x) echo qemu-s390x-static ;;
-        riscv64) echo qemu-riscv64-static ;;
-        powerpc64le) echo qemu-ppc64le-static ;;
-    esac
-}
-
 for arch in "${arches[@]}"; do
     top=kaldofen-$version-linux-$arch
     [ "$arch" = x86_64 ] || unpack_tarball "$arch"
@@ -312,12 +298,12 @@ for arch in "${arches[@]}"; do
         "$top/kaldofen-preview.1" "$top/LICENSE" "$top/README" "$top/cube.bin"
     check "$arch tarball: cube.bin the bytes of examples/cube.bin" cmp "$root/examples/cube.bin" "$work/$arch/$top/cube.bin"
     for program in kaldofen kaldofen-preview; do
-        check "$arch tarball: $program static and stripped, for $(machine_of "$arch")" \
-            elf_static_stripped "$work/$arch/$top/$program" "$(machine_of "$arch")"
+        check "$arch tarball: $program static and stripped, for ${machine_of[linux-$arch]}" \
+            elf_static_stripped "$work/$arch/$top/$program" "${machine_of[linux-$arch]}"
     done
     check "$arch tarball: members in name order, owned by 0/0" tar_as_released "$work/$arch/members"
     [ "$arch" = x86_64 ] && continue
-    emulator=$(emulator_of "$arch")
+    emulator=${emulator_of[linux-$arch]}
     # shellcheck disable=SC2086 # no emulator: the kernel runs it
     sample_runs "$work/$arch/runs" $emulator "$work/$arch/$top/kaldofen"
     check "$arch tarball: usage, report and rescale as on x86-64" same_runs "$work/$arch/runs"
@@ -426,12 +412,13 @@ zip_manual() {
     head -n 1 "$text" | grep -q "^$page(1) .* $page(1)\$" &&
         grep -q "^kaldofen $version .* $page(1)\$" "$text" && grep -qx 'SYNOPSIS' "$text"
 }
-# windows_program EXE: x86-64, static (no DLL of the MinGW runtime) and
+# windows_program EXE: a program for the Windows release target's machine
+# (objdump's file format), static (no DLL of the MinGW runtime) and
 # stripped (no symbol table).
 windows_program() {
     local headers
     headers=$(objdump -p "$1") || return 1
-    grep -q 'file format pei-x86-64' <<<"$headers" &&
+    grep -qF "file format ${machine_of[windows-x86_64]}" <<<"$headers" &&
         ! grep -qiE 'DLL Name: *(libstdc|libgcc|libwinpthread)' <<<"$headers" &&
         objdump -t "$1" | grep -qxF 'no symbols'
 }
@@ -442,8 +429,9 @@ check "zip: MANUAL-PREVIEW.TXT is kaldofen-preview's manual page of version $ver
     zip_manual MANUAL-PREVIEW.TXT KALDOFEN-PREVIEW
 exe=$windows/$top/KALDOFEN.EXE
 preview_exe=$windows/$top/KALDOFEN-PREVIEW.EXE
-check "zip: KALDOFEN.EXE is x86-64, stripped, needs no MinGW DLL" windows_program "$exe"
-check "zip: KALDOFEN-PREVIEW.EXE is x86-64, stripped, needs no MinGW DLL" windows_program "$preview_exe"
+check "zip: KALDOFEN.EXE is ${machine_of[windows-x86_64]}, stripped, needs no MinGW DLL" windows_program "$exe"
+check "zip: KALDOFEN-PREVIEW.EXE is ${machine_of[windows-x86_64]}, stripped, needs no MinGW DLL" \
+    windows_program "$preview_exe"
 check "zip: members in name order, none with an owner or extra time field" zip_as_released "$dist/$zip"
 
 # One wineserver for all the runs, in a prefix of its own.
@@ -452,11 +440,11 @@ mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineboot -i >/dev/null 2>&1 || true
-sample_runs "$windows/runs" wine "$exe"
+sample_runs "$windows/runs" "${emulator_of[windows-x86_64]}" "$exe"
 crlf_to_lf "$windows/runs"/*.out "$windows/runs"/*.err
 check "zip: KALDOFEN.EXE's usage, report and rescale under Wine as on x86-64" same_runs "$windows/runs"
 # Its standard output binary, the preview's bytes are compared as they are.
-preview_runs "$windows/preview-runs" wine "$preview_exe"
+preview_runs "$windows/preview-runs" "${emulator_of[windows-x86_64]}" "$preview_exe"
 check "zip: KALDOFEN-PREVIEW.EXE's version, word and drawing under Wine the bytes of x86-64's" \
     same_preview_runs "$windows/preview-runs"
 check "zip: README.TXT's first session, run under wine cmd, prints what it shows" \

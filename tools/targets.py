@@ -9,12 +9,21 @@
                              toolchain file (or -) and its triple (or -)
   tools/targets.py triples   the triples of the Linux cross compilers that
                              the ci and release presets need, each once
+  tools/targets.py machines  each release target: its release name, its
+                             emulator (or -), and the rest of the line its
+                             machine as its programs' headers name it
+  tools/targets.py emulators the emulators that the ci and release presets
+                             run their programs under, each once
 
-A preset is marked by its own vendor field, "kaldofen": {"ci": true} and
-"release": NAME (never inherited); the toolchain file and the triple
-(KALDOFEN_TRIPLE) are the preset's own or those it inherits. The release
-name is the package's platform, CMake's system name and processor in
-lower case, as the package files carry it.
+A preset is marked by its own vendor field, "kaldofen": {"ci": true},
+"release": NAME and, for a release target, "machine": MACHINE (never
+inherited); the toolchain file, the triple (KALDOFEN_TRIPLE) and the
+emulator (CMAKE_CROSSCOMPILING_EMULATOR, which the tests run under too)
+are the preset's own or those it inherits. The release name is the
+package's platform, CMake's system name and processor in lower case, as
+the package files carry it. The machine is readelf's "class, byte order,
+machine" of an ELF program ("ELF64, little endian, AArch64") and
+objdump's file format of a Windows one ("pei-x86-64").
 """
 import json
 import sys
@@ -48,8 +57,10 @@ def mark(preset):
 
 
 def main(argv):
-    if len(argv) != 2 or argv[1] not in ('ci', 'release', 'triples'):
-        sys.exit(__doc__.strip() if len(argv) == 2 and argv[1] in ('-h', '--help') else 'usage: tools/targets.py ci | release | triples')
+    commands = ('ci', 'release', 'triples', 'machines', 'emulators')
+    if len(argv) != 2 or argv[1] not in commands:
+        sys.exit(__doc__.strip() if len(argv) == 2 and argv[1] in ('-h', '--help')
+                 else 'usage: tools/targets.py ' + ' | '.join(commands))
     listed, by_name = presets()
     chosen = [p for p in listed if not p.get('hidden')]
     if argv[1] == 'ci':
@@ -60,13 +71,19 @@ def main(argv):
                 toolchain = inherited(p, by_name, 'toolchainFile')
                 toolchain = toolchain.replace('${sourceDir}/', '') if toolchain else '-'
                 print(p['name'], mark(p)['release'], toolchain, inherited(p, by_name, 'KALDOFEN_TRIPLE') or '-')
-    else:
-        triples = []
+    elif argv[1] == 'machines':
         for p in chosen:
-            triple = inherited(p, by_name, 'KALDOFEN_TRIPLE')
-            if (mark(p).get('ci') or 'release' in mark(p)) and triple and triple not in triples:
-                triples.append(triple)
-        print('\n'.join(triples))
+            if 'release' in mark(p):
+                emulator = inherited(p, by_name, 'CMAKE_CROSSCOMPILING_EMULATOR') or '-'
+                print(mark(p)['release'], emulator, mark(p)['machine'])
+    else:
+        key = 'KALDOFEN_TRIPLE' if argv[1] == 'triples' else 'CMAKE_CROSSCOMPILING_EMULATOR'
+        found = []
+        for p in chosen:
+            value = inherited(p, by_name, key)
+            if (mark(p).get('ci') or 'release' in mark(p)) and value and value not in found:
+                found.append(value)
+        print('\n'.join(found))
 
 
 if __name__ == '__main__':

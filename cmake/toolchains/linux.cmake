@@ -4,15 +4,15 @@
 # riscv64-linux-gnu, powerpc64le-linux-gnu, i686-linux-gnu, ...):
 #
 #   cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux.cmake \
-#       -DKALDOFEN_TRIPLE=aarch64-linux-gnu
+#       -DKALDOFEN_TRIPLE=aarch64-linux-gnu -DCMAKE_CROSSCOMPILING_EMULATOR=qemu-aarch64-static
 #
 # The compilers are TRIPLE-gcc and TRIPLE-g++, the libraries and headers
 # those of the target root /usr/TRIPLE. The program is linked statically,
 # so that it runs without the target's libraries: the tests run it under
-# user-mode emulation (qemu-ARCH-static from qemu-user-static, nothing
-# registered system-wide), or directly where the build machine's kernel
-# runs it (32-bit x86 on x86-64). -DCMAKE_CROSSCOMPILING_EMULATOR=...
-# chooses another emulator.
+# the emulator that -DCMAKE_CROSSCOMPILING_EMULATOR names, each preset its
+# own (qemu-ARCH-static from qemu-user-static, nothing registered
+# system-wide), or directly where the build machine's kernel runs it
+# (32-bit x86 on x86-64), where none is named.
 set(KALDOFEN_TRIPLE "${KALDOFEN_TRIPLE}" CACHE STRING "Debian's triple of the Linux target, e.g. aarch64-linux-gnu")
 if(NOT KALDOFEN_TRIPLE MATCHES "^([a-z0-9_]+)-linux-gnu[a-z0-9_]*$")
   message(FATAL_ERROR "cmake/toolchains/linux.cmake builds for the Linux triple given in KALDOFEN_TRIPLE "
@@ -32,9 +32,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR AND NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
-  # qemu's names for the machines; POWER's are ppc, ppc64 and ppc64le.
-  string(REGEX REPLACE "^powerpc" "ppc" kaldofen_qemu_machine ${CMAKE_SYSTEM_PROCESSOR})
-  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${kaldofen_qemu_machine}-static)
-endif()

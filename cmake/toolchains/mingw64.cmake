@@ -1,14 +1,15 @@
 # SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's MinGW-w64 toolchain (the
 # POSIX-threads flavour, which GoogleTest builds with); the tests run under
-# Wine. Linked statically, so no MinGW DLL has to be found at run time.
+# the emulator that -DCMAKE_CROSSCOMPILING_EMULATOR names, Wine in the
+# mingw64 preset. Linked statically, so no MinGW DLL has to be found at
+# run time.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

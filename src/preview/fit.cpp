@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fit.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "console_text.h"
@@ -12,8 +13,6 @@
 #include "wide.h"
 
 namespace {
-
-bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal width as ±digits × 10^exponent, the digits without leading
 // zeros and cut after the 320th significant one; `dropped` says whether a
@@ -31,45 +30,33 @@ struct Width {
 
 constexpr std::size_t kept_digits = 320;
 
-Width width_of(const std::string& text)
+// The width's value from the parts kaldofen's reader finds in it: every
+// digit, where the reader keeps 18. The written exponent is held by the
+// reader within a range far beyond any that matters: a million is beyond
+// every single-precision factor already.
+Width width_of(const NumberText& t)
 {
     Width w;
-    std::size_t i = 0;
-    if (text[i] == '+' || text[i] == '-')
-        w.negative = text[i++] == '-';
+    w.negative = t.negative;
     long point = 0;   // digits after the full stop
     bool after_point = false;
-    for (; i < text.size() && (digit(text[i]) || text[i] == '.'); ++i) {
-        if (text[i] == '.') {
+    for (const char* p = t.digits; p != t.digits_end; ++p) {
+        if (*p == '.') {
             after_point = true;
             continue;
         }
         if (after_point)
             ++point;
-        if (w.digits.empty() && text[i] == '0')
+        if (w.digits.empty() && *p == '0')
             continue;   // a leading zero
         if (w.digits.size() < kept_digits)
-            w.digits += text[i];
+            w.digits += *p;
         else {
-            w.dropped = w.dropped || text[i] != '0';
+            w.dropped = w.dropped || *p != '0';
             --point;    // a cut digit before the point moves the last kept one up
         }
     }
-    // The written exponent, held within a range far beyond any that
-    // matters: a million is beyond every single-precision factor already.
-    long e = 0;
-    if (i < text.size()) {
-        ++i;   // e or E
-        bool minus = false;
-        if (text[i] == '+' || text[i] == '-')
-            minus = text[i++] == '-';
-        for (; i < text.size(); ++i)
-            if (e < 1000000)
-                e = e * 10 + (text[i] - '0');
-        if (minus)
-            e = -e;
-    }
-    w.exponent = e - point;
+    w.exponent = t.exponent - point;
     return w;
 }
 
@@ -189,27 +176,10 @@ std::string factor_text(std::uint32_t bits)
 
 } // namespace
 
-bool is_decimal(const std::string& t)
+bool is_width(const std::string& text)
 {
-    std::size_t i = 0, n = t.size();
-    if (i < n && (t[i] == '+' || t[i] == '-'))
-        ++i;
-    std::size_t digits = 0, points = 0;
-    for (; i < n && (digit(t[i]) || t[i] == '.'); ++i)
-        (t[i] == '.' ? points : digits) += 1;
-    if (digits == 0 || points > 1)
-        return false;
-    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < n && (t[i] == '+' || t[i] == '-'))
-            ++i;
-        std::size_t exponent_digits = 0;
-        for (; i < n && digit(t[i]); ++i)
-            ++exponent_digits;
-        if (exponent_digits == 0)
-            return false;
-    }
-    return i == n;
+    NumberText t;
+    return read_number_text(text.c_str(), &t) && t.special == '\0' && t.end == text.c_str() + text.size();
 }
 
 bool fit_word(const ModelPoints& m, const std::string& width_text, int axis, std::string* word, std::string* refusal)
@@ -240,7 +210,10 @@ bool fit_word(const ModelPoints& m, const std::string& width_text, int axis, std
         *refusal = printed(preview_text::extent_zero, name, width_text.c_str());
         return false;
     }
-    Width w = width_of(width_text);
+    assert(is_width(width_text));
+    NumberText parts;
+    read_number_text(width_text.c_str(), &parts);
+    const Width w = width_of(parts);
     std::uint32_t bits = 0;
     if (!w.digits.empty()) {
         // |width| lies in [10^lead, 10^(lead+1)); extents lie in

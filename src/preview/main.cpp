@@ -110,8 +110,8 @@ Options parse(int argc, char** argv)
             o.binary = true;
         } else if (name == "--fit") {
             o.fit = take_value();
-            if (!is_decimal(o.fit))
-                mistake(printed(preview_text::not_decimal, o.fit));
+            if (!is_width(o.fit))
+                mistake(printed(preview_text::not_a_width, o.fit));
         } else if (name == "--words") {
             mistake(preview_text::words_first);
         } else if (name == "--axis") {
