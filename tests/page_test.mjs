@@ -661,11 +661,24 @@ await check('while the programs work: aria-busy, the controls that start a run d
             ...['rescale', 'multiply', 'fit', 'proportional', 'model-file'].map(id => document.getElementById(id).disabled)]
             .join(' '))).observe(document.getElementById('output'), { attributes: true, attributeFilter: ['aria-busy'] });
     });
+    // Cancel is pressed the moment the progress shows, in the same task
+    // (a mutation observer's microtask): no message of the worker can end
+    // the run in between, however fast the machine runs it.
+    await page.evaluate(() => {
+        window.cancelledWhile = null;
+        const working = document.getElementById('working');
+        new MutationObserver((_, observer) => {
+            if (working.hidden)
+                return;
+            observer.disconnect();
+            window.cancelledWhile = document.getElementById('working-what').textContent;
+            document.getElementById('cancel').click();
+        }).observe(working, { attributes: true, attributeFilter: ['hidden'] });
+    });
     // The words alone start the run, as they are typed.
     await words().fill('SA=0.5');
-    await page.getByRole('progressbar', { name: 'Working' }).waitFor();
-    equal(await page.locator('#working-what').textContent() !== '', true, 'what runs is shown');
-    await page.getByRole('button', { name: 'Cancel' }).click();
+    await page.waitForFunction(() => window.cancelledWhile !== null);
+    equal(await page.evaluate(() => window.cancelledWhile) !== '', true, 'what runs is shown');
     await settled();
     equal(await page.locator('#output-state').textContent(), 'Cancelled: nothing was run to the end.', 'after Cancel');
     equal(await page.getByRole('region', { name: 'Output' }).locator('article').count(), 0, 'no results');
