@@ -665,26 +665,31 @@ void append_integer(std::string& out, std::int64_t n)
     out.append(text, static_cast<std::size_t>(r.ptr - text));
 }
 
+// The pixels of a view, as columns and rows from its top left corner.
+struct Pixels {
+    int col0, row0, col1, row1;   // the first and the last of each
+};
+
 // The occupied pixels of a view, `seen` row by row from its top left
-// corner at (x, y), as the path data of their runs along the rows: the
+// corner at (x, y), looked for within `within`, as the path data of their runs along the rows: the
 // first run placed from the origin, each next from the end of the one
 // before ("m5 0h2" five pixels on, "m-40 1h0" on the next row), every
 // number a whole pixel. A run of one pixel is a line of no length, which
 // its round cap draws as a dot.
-void dot_runs(Svg& svg, const std::vector<bool>& seen, Hundredths x, Hundredths y)
+void dot_runs(Svg& svg, const std::vector<bool>& seen, const Pixels& within, Hundredths x, Hundredths y)
 {
     const int width = view_width + 1;
-    const int height = view_height + 1;
-    assert(seen.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    assert(seen.size() == static_cast<std::size_t>(width) * (view_height + 1));
+    assert(0 <= within.col0 && within.col1 <= view_width && 0 <= within.row0 && within.row1 <= view_height);
     Hundredths at_x = 0, at_y = 0;   // the end of the last run, from the origin at first
     bool first = true;
-    for (int row = 0; row < height; ++row) {
+    for (int row = within.row0; row <= within.row1; ++row) {
         const std::size_t base = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-        for (int col = 0; col < width; ++col) {
+        for (int col = within.col0; col <= within.col1; ++col) {
             if (!seen[base + static_cast<std::size_t>(col)])
                 continue;
             int last = col;
-            while (last + 1 < width && seen[base + static_cast<std::size_t>(last) + 1])
+            while (last < within.col1 && seen[base + static_cast<std::size_t>(last) + 1])
                 ++last;
             svg.out += first ? 'M' : 'm';
             append_integer(svg.out, x + col - at_x);
@@ -747,11 +752,14 @@ void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundr
         std::vector<bool> seen(static_cast<std::size_t>(view_width + 1) * (view_height + 1), false);
         const std::vector<PointOffset>& across = offsets_on(cache, m, view.h, map.across[which], map);
         const std::vector<PointOffset>& up = offsets_on(cache, m, view.v, map.up[which], map);
+        // The pixel of a place in the view: the nearest, a half up.
+        auto col_of = [&](Hundredths cx) { return static_cast<int>((cx - left + 50) / 100); };
+        auto row_of = [&](Hundredths cy) { return static_cast<int>((cy - top + 50) / 100); };
         for (std::size_t p = 0; p < across.size(); ++p) {
             Hundredths cx = mid_x + across[p], cy = mid_y - up[p];
             // Every point lies in its box, and the box in the frame.
             assert(box.x0 <= cx && cx <= box.x1 && box.y0 <= cy && cy <= box.y1);
-            Hundredths col = (cx - left + 50) / 100, row = (cy - top + 50) / 100;
+            const int col = col_of(cx), row = row_of(cy);
             assert(0 <= col && col <= view_width && 0 <= row && row <= view_height);
             seen[static_cast<std::size_t>(row) * (view_width + 1) + static_cast<std::size_t>(col)] = true;
         }
@@ -759,7 +767,7 @@ void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundr
         svg.out += attribute("stroke", colour_of(column.role));
         svg.out += " stroke-width=\"3.2\" stroke-linecap=\"round\" d=\"";
         assert(left % 100 == 0 && top % 100 == 0 && "a view's pixels lie on whole pixels of the page");
-        dot_runs(svg, seen, left / 100, top / 100);
+        dot_runs(svg, seen, Pixels{col_of(box.x0), row_of(box.y0), col_of(box.x1), row_of(box.y1)}, left / 100, top / 100);
         svg.line("\"/>");
         std::string corners = text_of(x[0]) + "," + text_of(y[0]) + " " + text_of(x[1]) + "," + text_of(y[0]) + " " +
                               text_of(x[1]) + "," + text_of(y[1]) + " " + text_of(x[0]) + "," + text_of(y[1]);
