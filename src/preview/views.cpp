@@ -2,8 +2,8 @@
 #include "views.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cassert>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -671,17 +671,17 @@ struct Pixels {
 };
 
 // The occupied pixels of a view, `seen` row by row from its top left
-// corner at (x, y), looked for within `within`, as the path data of their runs along the rows: the
-// first run placed from the origin, each next from the end of the one
-// before ("m5 0h2" five pixels on, "m-40 1h0" on the next row), every
-// number a whole pixel. A run of one pixel is a line of no length, which
-// its round cap draws as a dot.
-void dot_runs(Svg& svg, const std::vector<bool>& seen, const Pixels& within, Hundredths x, Hundredths y)
+// corner at (x, y) in whole pixels of the page, looked for within
+// `within`, as the path data of their runs along the rows: the first run
+// placed from the origin, each next from the end of the one before ("m5
+// 0h2" five pixels on, "m-40 1h0" on the next row). A run of one pixel is
+// a line of no length, which its round cap draws as a dot.
+void dot_runs(Svg& svg, const std::vector<bool>& seen, const Pixels& within, std::int64_t x, std::int64_t y)
 {
     const int width = view_width + 1;
     assert(seen.size() == static_cast<std::size_t>(width) * (view_height + 1));
     assert(0 <= within.col0 && within.col1 <= view_width && 0 <= within.row0 && within.row1 <= view_height);
-    Hundredths at_x = 0, at_y = 0;   // the end of the last run, from the origin at first
+    std::int64_t at_x = 0, at_y = 0;   // the end of the last run, the origin at first
     bool first = true;
     for (int row = within.row0; row <= within.row1; ++row) {
         const std::size_t base = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
