@@ -676,7 +676,7 @@ struct Pixels {
 // placed from the origin, each next from the end of the one before ("m5
 // 0h2" five pixels on, "m-40 1h0" on the next row). A run of one pixel is
 // a line of no length, which its round cap draws as a dot.
-void dot_runs(Svg& svg, const std::vector<bool>& seen, const Pixels& within, std::int64_t x, std::int64_t y)
+void dot_runs(Svg& svg, const std::vector<unsigned char>& seen, const Pixels& within, std::int64_t x, std::int64_t y)
 {
     const int width = view_width + 1;
     assert(seen.size() == static_cast<std::size_t>(width) * (view_height + 1));
@@ -749,7 +749,7 @@ void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundr
         // One dot per pixel, and all the dots of a view one path: a round
         // cap on each run of occupied pixels along a row, so that neither the
         // elements nor the bytes of a dense model grow with its points.
-        std::vector<bool> seen(static_cast<std::size_t>(view_width + 1) * (view_height + 1), false);
+        std::vector<unsigned char> seen(static_cast<std::size_t>(view_width + 1) * (view_height + 1), 0);
         const std::vector<PointOffset>& across = offsets_on(cache, m, view.h, map.across[which], map);
         const std::vector<PointOffset>& up = offsets_on(cache, m, view.v, map.up[which], map);
         // The pixel of a place in the view: the nearest, a half up.
@@ -761,7 +761,7 @@ void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundr
             assert(box.x0 <= cx && cx <= box.x1 && box.y0 <= cy && cy <= box.y1);
             const int col = col_of(cx), row = row_of(cy);
             assert(0 <= col && col <= view_width && 0 <= row && row <= view_height);
-            seen[static_cast<std::size_t>(row) * (view_width + 1) + static_cast<std::size_t>(col)] = true;
+            seen[static_cast<std::size_t>(row) * (view_width + 1) + static_cast<std::size_t>(col)] = 1;
         }
         svg.out += "<path class=\"points\" fill=\"none\"";
         svg.out += attribute("stroke", colour_of(column.role));
