@@ -12,7 +12,8 @@
 #
 #   bench/preview.sh [path/to/build] [runs]
 #
-# Prints, for each model, the size of the SVG and its dots, the median
+# Prints, for each model, the size of the SVG, its elements and its marks
+# of points (a circle, or a run of dots along a row), the median
 # wall times of the drawing, of the drawing into a file and of the rescale
 # over the runs, the drawing's ratios to the rescale, and the instructions
 # of each whole process (callgrind). Defaults: the build/ beside this
@@ -20,7 +21,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '3,20s/^# \{0,1\}//p' "$0"
+    sed -n '3,21s/^# \{0,1\}//p' "$0"
 }
 case ${1:-} in
     -h | --help) usage; exit 0 ;;
@@ -62,6 +63,11 @@ time_us() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# The elements of an SVG, and its marks of points: a circle each, or a
+# run of dots along a row of a path of points.
+elements() { grep -o '<[a-z]' | wc -l; }
+marks() { grep -o '<circle\|[Mm]-\{0,1\}[0-9]* -\{0,1\}[0-9]*h[0-9]' | wc -l; }
+
 count() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected/ { print $NF }'
 }
@@ -90,8 +96,8 @@ for model in random equal; do
     draw=$(median <"$work/draw")
     file=$(median <"$work/file")
     rescale=$(median <"$work/rescale")
-    printf '%s: SVG %d bytes, %d dots; median wall time: drawing %d us, into a file %d us, rescale %d us\n' \
-        "$model" "$(stat -c %s "$svg")" "$(grep -c '<circle' "$svg")" "$draw" "$file" "$rescale"
+    printf '%s: SVG %d bytes, %d elements, %d marks; median wall time: drawing %d us, into a file %d us, rescale %d us\n' \
+        "$model" "$(stat -c %s "$svg")" "$(elements <"$svg")" "$(marks <"$svg")" "$draw" "$file" "$rescale"
     awk -v m="$model" -v d="$draw" -v f="$file" -v r="$rescale" \
         'BEGIN { printf "%s: drawing/rescale %.1f, into a file/rescale %.1f\n", m, d / r, f / r }'
     if command -v valgrind >/dev/null; then

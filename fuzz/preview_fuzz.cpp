@@ -4,7 +4,8 @@
 // tests/preview_checks.cpp (the reader, both SVGs, both PLYs, a fit). The
 // invariants are mostly the code's own asserts, compiled in for the fuzz
 // build: the places a view computes lie in their box and frame, a dot's
-// cell in its view, a fit word reads back as its factor.
+// pixel in its view and on the page's whole pixels, a fit word reads back
+// as its factor.
 
 #include <unistd.h>
 

@@ -165,6 +165,38 @@ def polygon_box(view):
     return box, (min(xs), max(xs), min(ys), max(ys))
 
 
+DOT = 1.6   # the radius of a dot: the round cap of a stroke 3.2 wide
+
+
+def dots_of(view):
+    """The centres of the dots of a view, a pixel each: its one path of
+    points, read as runs along the rows, each run placed from the end of
+    the one before (the first from the origin) and drawn as a dot on every
+    pixel it covers. The runs come row by row from the top, left to right,
+    and never touch, so that no pixel is drawn twice."""
+    paths = [p for p in view.iter(SVG + 'path') if p.get('class') == 'points']
+    if not paths:
+        return []
+    assert len(paths) == 1, 'one path of points a view'
+    path = paths[0]
+    assert (path.get('fill'), path.get('stroke-width'), path.get('stroke-linecap')) == ('none', '3.2', 'round')
+    d = path.get('d')
+    assert re.fullmatch(r'M\d+ \d+h\d+(m-?\d+ -?\d+h\d+)*', d), d
+    dots, x, y, last = [], 0, 0, None
+    for dx, dy, n in re.findall(r'[Mm](-?\d+) (-?\d+)h(\d+)', d):
+        x, y = x + int(dx), y + int(dy)
+        assert last is None or y > last[1] or (y == last[1] and x > last[0] + 1), ('runs out of order', d)
+        dots += [(float(x + k), float(y)) for k in range(int(n) + 1)]
+        x += int(n)
+        last = (x, y)
+    return dots
+
+
+def pixel(v):
+    """The pixel of a place in hundredths: the nearest, a half up."""
+    return math.floor(v + 0.5)
+
+
 def frame_of(view):
     f = view.find(SVG + 'rect[@class="frame"]')
     x, y = float(f.get('x')), float(f.get('y'))
@@ -282,10 +314,10 @@ class SvgChecks(Scratch):
             extent = Fraction(float(bounds[a][1])) - Fraction(float(bounds[a][0]))
             self.assertEqual(number, '%.9g' % extent)   # the test's extents are exact in a double
             extents.append(float(extent))
-        for c in view.iter(SVG + 'circle'):
-            cx, cy = float(c.get('cx')), float(c.get('cy'))
-            self.assertTrue(x0 - 0.01 <= cx <= x1 + 0.01 and y0 - 0.01 <= cy <= y1 + 0.01)
-        self.assertTrue(any(True for _ in view.iter(SVG + 'circle')))
+        dots = dots_of(view)
+        for cx, cy in dots:   # each in a pixel of the box
+            self.assertTrue(pixel(x0) <= cx <= pixel(x1) and pixel(y0) <= cy <= pixel(y1), (cx, cy))
+        self.assertTrue(dots)
         return [(x1 - x0, extents[0]), (y1 - y0, extents[1])]
 
     def check_layout(self, svg):
@@ -318,7 +350,7 @@ class SvgChecks(Scratch):
             drawn = polygon_box(view)
             if drawn:
                 x0, x1, y0, y1 = drawn[1]
-                dots = (x0 - 1.6, y0 - 1.6, x1 + 1.6, y1 + 1.6)
+                dots = (pixel(x0) - DOT, pixel(y0) - DOT, pixel(x1) + DOT, pixel(y1) + DOT)
                 for t in text_boxes(view):
                     self.assertFalse(overlap(t, dots), ('over the box', t))
         legend = [g for g in svg.iter(SVG + 'g') if g.get('class') == 'legend']
@@ -359,8 +391,9 @@ class SvgChecks(Scratch):
     def check_points(self, column, data, bounds, scale):
         """The dots of each drawn view where the points are, placed from the
         box's lower left corner, x and y to the right and up, z up: every
-        dot on a point, every point within a pixel and a half of a dot (one
-        dot stands for all points of its pixel)."""
+        dot in the pixel of a point, every point in the pixel of a dot (one
+        dot stands for all points of its pixel): half a pixel from it across
+        and up, and the test's places within 0.02 of the drawing's."""
         points = points_of(data)
         for name, view in self.views_of(column).items():
             drawn = polygon_box(view)
@@ -370,11 +403,14 @@ class SvgChecks(Scratch):
             x0, _, _, y1 = drawn[1]
             lo_h, lo_v = (float(bounds[a][0]) for a in VIEWS[name])
             want = [(x0 + (p[h] - lo_h) * scale, y1 - (p[v] - lo_v) * scale) for p in points]
-            dots = [(float(c.get('cx')), float(c.get('cy'))) for c in view.iter(SVG + 'circle')]
+            dots = dots_of(view)
+
+            def apart(a, b):
+                return max(abs(a[0] - b[0]), abs(a[1] - b[1]))
             for dot in dots:
-                self.assertLess(min(math.dist(dot, w) for w in want), 0.02, (name, dot))
+                self.assertLessEqual(min(apart(dot, w) for w in want), 0.52, (name, dot))
             for w in want:
-                self.assertLess(min(math.dist(dot, w) for dot in dots), 1.5, (name, w))
+                self.assertLessEqual(min(apart(dot, w) for dot in dots), 0.52, (name, w))
 
 class SvgTest(SvgChecks):
 
@@ -453,7 +489,7 @@ class SvgTest(SvgChecks):
                         continue
                     colour = swatches[column.get('data-role')]
                     self.assertEqual({b.get('stroke') for b in column.iter(SVG + 'polygon')}, {colour})
-                    self.assertEqual({g.get('fill') for g in column.iter(SVG + 'g') if g.get('class') == 'points'},
+                    self.assertEqual({p.get('stroke') for p in column.iter(SVG + 'path') if p.get('class') == 'points'},
                                      {colour})
                 self.assertEqual(len(set(swatches.values())), len(roles))   # before and after told apart
                 self.check_layout(svg)

@@ -284,7 +284,7 @@ TEST(PreviewModel, FitWordsReadBackInTheTruncatedRange)
 // centre at x 172 and y 172, 424 or 676 (columns from x 12, views from y
 // 52, 12 apart), so the boxes run from 92 to 252 across, and the point at
 // 2^-7 lies 0.625 pixels right of the centre: 172.625, a tie, to the even
-// hundredth 172.62.
+// hundredth 172.62, and its dot in the pixel of 173.
 TEST(PreviewViews, PlacesOfTheCube)
 {
     std::vector<PointBits> points;
@@ -302,9 +302,15 @@ TEST(PreviewViews, PlacesOfTheCube)
         "1.0000000000\n-1.0000000000 &lt;= y &lt;= 1.0000000000</title>",
         "points=\"92.00,504.00 252.00,504.00 252.00,344.00 92.00,344.00\"",
         "points=\"92.00,756.00 252.00,756.00 252.00,596.00 92.00,596.00\"",
-        "<circle cx=\"92.00\" cy=\"252.00\" r=\"1.6\"/>",
-        "<circle cx=\"172.62\" cy=\"172.00\" r=\"1.6\"/>",
-        "<circle cx=\"172.00\" cy=\"676.00\" r=\"1.6\"/>",
+        // The dots row by row, each run from the end of the one before: the
+        // top view's corners at 92 and 252 on rows 92 and 252, and the point
+        // at 172.62 in the pixel of 173 on row 172.
+        "<path class=\"points\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"3.2\" stroke-linecap=\"round\" "
+        "d=\"M92 92h0m160 0h0m-79 80h0m-81 80h0m160 0h0\"/>",
+        // The front view's the same 252 pixels lower, its point on z = 0.
+        "d=\"M92 344h0m160 0h0m-79 80h0m-81 80h0m160 0h0\"/>",
+        // The side view's: the point at y 0 in the centre, z 0, at 172.
+        "d=\"M92 596h0m160 0h0m-80 80h0m-80 80h0m160 0h0\"/>",
         "d=\"M167.00 172.00h10M172.00 167.00v10\"",
         "d=\"M167.00 676.00h10M172.00 671.00v10\"",
         // 5 pixels below the box, the baseline 12 further down

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -656,6 +657,55 @@ const std::vector<PointOffset>& offsets_on(AxisOffsets& cache, const ModelPoints
     return cache.offsets[axis];
 }
 
+void append_integer(std::string& out, std::int64_t n)
+{
+    char text[24];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, n);
+    assert(r.ec == std::errc());
+    out.append(text, static_cast<std::size_t>(r.ptr - text));
+}
+
+// The pixels of a view, as columns and rows from its top left corner.
+struct Pixels {
+    int col0, row0, col1, row1;   // the first and the last of each
+};
+
+// The occupied pixels of a view, `seen` row by row from its top left
+// corner at (x, y) in whole pixels of the page, looked for within
+// `within`, as the path data of their runs along the rows: the first run
+// placed from the origin, each next from the end of the one before ("m5
+// 0h2" five pixels on, "m-40 1h0" on the next row). A run of one pixel is
+// a line of no length, which its round cap draws as a dot.
+void dot_runs(Svg& svg, const std::vector<unsigned char>& seen, const Pixels& within, std::int64_t x, std::int64_t y)
+{
+    const int width = view_width + 1;
+    assert(seen.size() == static_cast<std::size_t>(width) * (view_height + 1));
+    assert(0 <= within.col0 && within.col1 <= view_width && 0 <= within.row0 && within.row1 <= view_height);
+    std::int64_t at_x = 0, at_y = 0;   // the end of the last run, the origin at first
+    bool first = true;
+    for (int row = within.row0; row <= within.row1; ++row) {
+        const std::size_t base = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+        for (int col = within.col0; col <= within.col1; ++col) {
+            if (!seen[base + static_cast<std::size_t>(col)])
+                continue;
+            int last = col;
+            while (last < within.col1 && seen[base + static_cast<std::size_t>(last) + 1])
+                ++last;
+            svg.out += first ? 'M' : 'm';
+            append_integer(svg.out, x + col - at_x);
+            svg.out += ' ';
+            append_integer(svg.out, y + row - at_y);
+            svg.out += 'h';
+            append_integer(svg.out, last - col);
+            svg.pass_on(Svg::piece);
+            first = false;
+            at_x = x + last;
+            at_y = y + row;
+            col = last;
+        }
+    }
+}
+
 void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundredths top, const Mapping& map,
                AxisOffsets& cache)
 {
@@ -696,34 +746,29 @@ void draw_view(Svg& svg, const Column& column, int which, Hundredths left, Hundr
         box = Rect{x[0], y[1], x[1], y[0]};   // y grows downwards, z and y upwards
         taken.push_back(inflated(box, 300));   // the box, its stroke and the dots on it
 
-        // One dot per pixel: a dense model draws as it looks, without a
-        // circle for each of its 32,767 points.
-        svg.line(std::string("<g class=\"points\"") + attribute("fill", colour_of(column.role)) + ">");
-        std::vector<bool> seen(static_cast<std::size_t>(view_width + 1) * (view_height + 1), false);
+        // One dot per pixel, and all the dots of a view one path: a round
+        // cap on each run of occupied pixels along a row, so that neither the
+        // elements nor the bytes of a dense model grow with its points.
+        std::vector<unsigned char> seen(static_cast<std::size_t>(view_width + 1) * (view_height + 1), 0);
         const std::vector<PointOffset>& across = offsets_on(cache, m, view.h, map.across[which], map);
         const std::vector<PointOffset>& up = offsets_on(cache, m, view.v, map.up[which], map);
+        // The pixel of a place in the view: the nearest, a half up.
+        auto col_of = [&](Hundredths cx) { return static_cast<int>((cx - left + 50) / 100); };
+        auto row_of = [&](Hundredths cy) { return static_cast<int>((cy - top + 50) / 100); };
         for (std::size_t p = 0; p < across.size(); ++p) {
             Hundredths cx = mid_x + across[p], cy = mid_y - up[p];
             // Every point lies in its box, and the box in the frame.
             assert(box.x0 <= cx && cx <= box.x1 && box.y0 <= cy && cy <= box.y1);
-            Hundredths col = (cx - left + 50) / 100, row = (cy - top + 50) / 100;
+            const int col = col_of(cx), row = row_of(cy);
             assert(0 <= col && col <= view_width && 0 <= row && row <= view_height);
-            std::size_t cell = static_cast<std::size_t>(row) * (view_width + 1) + static_cast<std::size_t>(col);
-            if (seen[cell])
-                continue;
-            seen[cell] = true;
-            // The line that most of an SVG is made of, put together in place.
-            static const char head[] = "<circle cx=\"", middle[] = "\" cy=\"", tail[] = "\" r=\"1.6\"/>\n";
-            char line[sizeof head + sizeof middle + sizeof tail + 48];
-            char* at = std::copy(head, head + sizeof head - 1, line);
-            at = place_text(at, cx);
-            at = std::copy(middle, middle + sizeof middle - 1, at);
-            at = place_text(at, cy);
-            at = std::copy(tail, tail + sizeof tail - 1, at);
-            svg.out.append(line, static_cast<std::size_t>(at - line));
-            svg.pass_on(Svg::piece);
+            seen[static_cast<std::size_t>(row) * (view_width + 1) + static_cast<std::size_t>(col)] = 1;
         }
-        svg.line("</g>");
+        svg.out += "<path class=\"points\" fill=\"none\"";
+        svg.out += attribute("stroke", colour_of(column.role));
+        svg.out += " stroke-width=\"3.2\" stroke-linecap=\"round\" d=\"";
+        assert(left % 100 == 0 && top % 100 == 0 && "a view's pixels lie on whole pixels of the page");
+        dot_runs(svg, seen, Pixels{col_of(box.x0), row_of(box.y0), col_of(box.x1), row_of(box.y1)}, left / 100, top / 100);
+        svg.line("\"/>");
         std::string corners = text_of(x[0]) + "," + text_of(y[0]) + " " + text_of(x[1]) + "," + text_of(y[0]) + " " +
                               text_of(x[1]) + "," + text_of(y[1]) + " " + text_of(x[0]) + "," + text_of(y[1]);
         svg.line(std::string("<polygon class=\"box\" fill=\"none\"") + attribute("stroke", colour_of(column.role)) +
