@@ -27,6 +27,8 @@ if (typeof document !== 'undefined') (() => {
     const pending = new Map();   // job -> { resolve, reject }
 
     class Cancelled extends Error {}
+    // Set by Cancel until the page is no longer busy (cancelRuns).
+    let cancelling = false;
 
     function failAll(e) {
         for (const p of pending.values())
@@ -60,7 +62,11 @@ if (typeof document !== 'undefined') (() => {
 
     // The one way a run ends early: the worker ends, every run waiting on
     // it is cancelled, and a new worker takes the programs.
+    // A job of several runs (a file after another) may be between two of
+    // them when Cancel comes: the runs it would start next are cancelled
+    // too, until the page is no longer busy.
     function cancelRuns() {
+        cancelling = true;
         worker.terminate();
         failAll(new Cancelled('cancelled'));
         startWorker();
@@ -112,6 +118,8 @@ if (typeof document !== 'undefined') (() => {
     // that the worker reads it once for many runs; then: a second run, on
     // what the first left, when it ends with status 0.
     async function run(program, args, folder, { keys = [], then = null } = {}) {
+        if (cancelling)
+            throw new Cancelled('cancelled');
         const id = ++jobs;
         $('working-what').textContent = [program, ...args].join(' ');
         const r = await new Promise((resolve, reject) => {
@@ -696,6 +704,7 @@ if (typeof document !== 'undefined') (() => {
             busyFocus = document.activeElement;
             busyTimer = setTimeout(() => { $('working').hidden = false; }, 100);
         } else {
+            cancelling = false;
             $('working').hidden = true;
             if ((document.activeElement === null || document.activeElement === document.body) && busyFocus !== null &&
                 busyFocus.isConnected)
