@@ -8,7 +8,7 @@
 # here, to show what bounds it: the files' way there and back, not the
 # program. Three batches of the same files, each on fresh copies:
 #   here        parallel -j JOBS kaldofen {} SA=2
-#   remote      parallel -S JOBS/host1,JOBS/host2 --trc {} kaldofen {} SA=2
+#   remote      parallel -S JOBS/host1,JOBS/host2 --rsync-opts=-rlDzRI --trc {} kaldofen {} SA=2
 #   transfer    the same with true for kaldofen: sent, brought back
 #               (unchanged, so rsync sends next to nothing back), removed
 # The stand-in has no network: what it measures is parallel's logins and
@@ -78,7 +78,7 @@ timed() {
         'BEGIN { printf "  %-9s %7.2f s  %6.1f files/s\n", n, e - s, f / (e - s) }'
 }
 
-remote=(parallel -S "$jobs/host1,$jobs/host2" --trc {})
+remote=(parallel -S "$jobs/host1,$jobs/host2" --rsync-opts=-rlDzRI --trc {})
 echo "$files files of $(stat -c %s "$work/model") bytes, $jobs jobs a host, 2 hosts"
 timed here bash -c 'ls m*.bin | parallel -j "$0" kaldofen {} SA=2' "$((2 * jobs))"
 timed remote bash -c 'ls m*.bin | "$@" kaldofen {} SA=2' _ "${remote[@]}"
