@@ -27,6 +27,8 @@ case ${1:-} in
 esac
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=bench/timing.sh
+source "$here/timing.sh"
 bin=${1:-$here/../build/kaldofen}
 files=${2:-10000}
 rounds=${3:-5}
@@ -78,8 +80,6 @@ batch() {
     t1=${EPOCHREALTIME/./}
     awk -v n="$files" -v us=$((t1 - t0)) 'BEGIN { printf "%.0f\n", n / (us / 1e6) }'
 }
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 make_template
 make_files

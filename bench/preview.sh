@@ -29,6 +29,8 @@ case ${1:-} in
 esac
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=bench/timing.sh
+source "$here/timing.sh"
 build=${1:-$here/../build}
 runs=${2:-60}
 bin=$build/kaldofen
@@ -51,17 +53,6 @@ with open(sys.argv[1] + '/random.bin', 'wb') as f:
 with open(sys.argv[1] + '/equal.bin', 'wb') as f:
     f.write(struct.pack('<hh', 0, n) + (struct.pack('<fff', 1, 2, 3) + bytes(12)) * n)
 PY
-
-# Wall time of one run in microseconds, from bash's own clock.
-time_us() {
-    local t0 t1
-    t0=${EPOCHREALTIME/./}
-    "$@" >/dev/null
-    t1=${EPOCHREALTIME/./}
-    echo $((t1 - t0))
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # The elements of an SVG, and its marks of points: a circle each, or a
 # run of dots along a row of a path of points.

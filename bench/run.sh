@@ -26,6 +26,8 @@ case ${1:-} in
 esac
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=bench/timing.sh
+source "$here/timing.sh"
 bin=${1:-$here/../build/kaldofen}
 runs=${2:-60}
 floor=$(dirname "$bin")/kaldofen_floor
@@ -46,18 +48,6 @@ make_largest() {
     # shellcheck disable=SC2046
     printf "$record%.0s" $(seq 32767) >>"$file"
 }
-
-# Wall time of one run in microseconds, from bash's own clock (no extra
-# process around the command).
-time_us() {
-    local t0 t1
-    t0=${EPOCHREALTIME/./}
-    "$@" >/dev/null
-    t1=${EPOCHREALTIME/./}
-    echo $((t1 - t0))
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 make_largest
 echo "file: $(stat -c %s "$file") bytes, $runs runs each"

@@ -25,6 +25,8 @@ case ${1:-} in
 esac
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=bench/timing.sh
+source "$here/timing.sh"
 floor=${1:-$here/../build/kaldofen_floor}
 runs=${2:-60}
 files=${3:-2000}
@@ -41,16 +43,6 @@ make_model() {
     # shellcheck disable=SC2046
     printf "$record%.0s" $(seq "$2") >>"$1"
 }
-
-time_us() {
-    local t0 t1
-    t0=${EPOCHREALTIME/./}
-    "$@" >/dev/null
-    t1=${EPOCHREALTIME/./}
-    echo $((t1 - t0))
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 one_file() {
     local name=$1 points=$2 round synced unsynced

@@ -157,6 +157,20 @@ StreamIs by_traits(HANDLE stream, HANDLE model)
     return same_traits(before, other) ? StreamIs::the_model : StreamIs::another_file;
 }
 
+// The open file h, whose identity is `other`, beside the model: by the
+// ids and volumes where they tell, else by the traits.
+StreamIs file_beside(HANDLE h, const FileIdentity& other, HANDLE model_handle, const FileIdentity& model)
+{
+    switch (same_file(other, model)) {
+    case Same::yes:
+        return StreamIs::the_model;
+    case Same::no:
+        return StreamIs::another_file;
+    default:
+        return by_traits(h, model_handle);
+    }
+}
+
 // The standard stream on descriptor fd beside the model (handle
 // model_handle, identity *model, or null when that could not be read). A
 // console, a pipe, the null device or no handle at all is another file;
@@ -176,14 +190,7 @@ StreamIs stream_is(int fd, HANDLE model_handle, const FileIdentity* model, LookU
     FileIdentity other;
     if ((fails != nullptr && fails(fd)) || !identity_of(h, &other) || model == nullptr)
         return StreamIs::unknown;
-    switch (same_file(other, *model)) {
-    case Same::yes:
-        return StreamIs::the_model;
-    case Same::no:
-        return StreamIs::another_file;
-    default:
-        return by_traits(h, model_handle);
-    }
+    return file_beside(h, other, model_handle, *model);
 }
 
 // The name, word `word` of the run, as a wide string for the calls that
@@ -339,30 +346,16 @@ NameNow name_now(std::FILE* fh, const char* name, int word)
     std::free(w);
     if (h == INVALID_HANDLE_VALUE)
         return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? NameNow::gone : NameNow::unknown;
-    NameNow now = NameNow::unknown;
-    if (identity_of(h, &named)) {
-        switch (same_file(model, named)) {
-        case Same::yes:
-            now = NameNow::same;
-            break;
-        case Same::no:
-            now = NameNow::replaced;
-            break;
-        default:
-            switch (by_traits(h, handle_of(_fileno(fh)))) {
-            case StreamIs::the_model:
-                now = NameNow::same;
-                break;
-            case StreamIs::another_file:
-                now = NameNow::replaced;
-                break;
-            default:
-                break;
-            }
-        }
-    }
+    StreamIs is = identity_of(h, &named) ? file_beside(h, named, handle_of(_fileno(fh)), model) : StreamIs::unknown;
     CloseHandle(h);
-    return now;
+    switch (is) {
+    case StreamIs::the_model:
+        return NameNow::same;
+    case StreamIs::another_file:
+        return NameNow::replaced;
+    default:
+        return NameNow::unknown;
+    }
 }
 
 bool lock_whole_file(std::FILE* fh, bool exclusive)
