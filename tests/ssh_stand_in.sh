@@ -26,5 +26,9 @@ shift
 printf '%s: %s\n' "$host" "$*" >>"$HOME/ssh.log"
 mkdir -p "$HOME/hosts/$host"
 cd "$HOME/hosts/$host"
-# ssh joins the words into one command line for the remote shell.
+# ssh joins the words into one command line for the remote shell, and
+# sets SHELL for it to the login's shell: parallel's remote worker runs
+# the job with $SHELL and, without one, runs nothing and still ends 0.
+SHELL=/bin/sh
+export SHELL
 exec sh -c "$*"
