@@ -218,6 +218,27 @@ wchar_t* wide_name(const char* name, int word)
     return nullptr;
 }
 
+// What the wide name names, opened for its attributes alone, directories
+// too (backup semantics): a name that became a directory names another
+// file, which the open then refuses, as on POSIX. INVALID_HANDLE_VALUE
+// when it can't be opened, with the system's error in *error.
+HANDLE open_name_itself(const wchar_t* w, DWORD* error)
+{
+    HANDLE h = CreateFileW(w, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    *error = GetLastError();
+    return h;
+}
+
+bool names_nothing(DWORD e) { return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND; }
+
+// The file system or the host has no call of this kind for the file at
+// all (a lock, a wait for the disk), as against a call that failed.
+bool no_such_call(DWORD e)
+{
+    return e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION || e == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
 // The hand-over between the console handler, which runs on a thread of
 // its own, and the writing pass: whichever of the two moves the state on
 // from before_writing first decides how the run ends. The handler that
@@ -304,13 +325,10 @@ void standard_streams_beside_name(const char* name, int word, StreamIs* out, Str
     wchar_t* w = wide_name(name, word);
     if (w == nullptr)
         return;   // no file has a name that is no valid UTF-8
-    bool refused = fails != nullptr && fails(-1);
-    HANDLE h = refused ? INVALID_HANDLE_VALUE
-                       : CreateFileW(w, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    DWORD e = refused ? ERROR_ACCESS_DENIED : GetLastError();
+    DWORD e = ERROR_ACCESS_DENIED;
+    HANDLE h = fails != nullptr && fails(-1) ? INVALID_HANDLE_VALUE : open_name_itself(w, &e);
     std::free(w);
-    if (h == INVALID_HANDLE_VALUE && (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND))
+    if (h == INVALID_HANDLE_VALUE && names_nothing(e))
         return;   // nothing has the name: no file of the user's to keep
     FileIdentity named;
     bool known = h != INVALID_HANDLE_VALUE && identity_of(h, &named);
@@ -338,14 +356,11 @@ NameNow name_now(std::FILE* fh, const char* name, int word)
     wchar_t* w = wide_name(name, word);
     if (w == nullptr)
         return NameNow::unknown;
-    // Directories too (backup semantics): a name that became a directory
-    // names another file, which the open then refuses, as on POSIX.
-    HANDLE h = CreateFileW(w, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    DWORD e = GetLastError();
+    DWORD e;
+    HANDLE h = open_name_itself(w, &e);
     std::free(w);
     if (h == INVALID_HANDLE_VALUE)
-        return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? NameNow::gone : NameNow::unknown;
+        return names_nothing(e) ? NameNow::gone : NameNow::unknown;
     StreamIs is = identity_of(h, &named) ? file_beside(h, named, handle_of(_fileno(fh)), model) : StreamIs::unknown;
     CloseHandle(h);
     switch (is) {
@@ -364,16 +379,14 @@ bool lock_whole_file(std::FILE* fh, bool exclusive)
     DWORD flags = exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
     if (LockFileEx(handle_of(_fileno(fh)), flags, 0, MAXDWORD, MAXDWORD, &from_start))
         return true;
-    DWORD e = GetLastError();
-    return e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION || e == ERROR_CALL_NOT_IMPLEMENTED;
+    return no_such_call(GetLastError());
 }
 
 bool sync_to_disk(std::FILE* fh)
 {
     if (FlushFileBuffers(handle_of(_fileno(fh))))
         return true;
-    DWORD e = GetLastError();
-    return e == ERROR_INVALID_FUNCTION || e == ERROR_NOT_SUPPORTED || e == ERROR_CALL_NOT_IMPLEMENTED;
+    return no_such_call(GetLastError());
 }
 
 bool seek_file(std::FILE* fh, std::int64_t offset, int whence) { return _fseeki64(fh, offset, whence) == 0; }
