@@ -18,17 +18,10 @@
 # first every other round; prints the median files per second of each.
 set -euo pipefail
 
-usage() {
-    sed -n '5,18s/^# \{0,1\}//p' "$0"
-}
-case ${1:-} in
-    -h | --help) usage; exit 0 ;;
-    -*) usage >&2; exit 2 ;;
-esac
-
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=bench/timing.sh
 source "$here/timing.sh"
+take_help_options "$0" "$@"
 bin=${1:-$here/../build/kaldofen}
 files=${2:-10000}
 rounds=${3:-5}

@@ -20,17 +20,10 @@
 # script, 60 runs.
 set -euo pipefail
 
-usage() {
-    sed -n '3,21s/^# \{0,1\}//p' "$0"
-}
-case ${1:-} in
-    -h | --help) usage; exit 0 ;;
-    -*) usage >&2; exit 2 ;;
-esac
-
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=bench/timing.sh
 source "$here/timing.sh"
+take_help_options "$0" "$@"
 build=${1:-$here/../build}
 runs=${2:-60}
 bin=$build/kaldofen

@@ -22,15 +22,10 @@
 # rsync, python3 and bash 5 (EPOCHREALTIME).
 set -euo pipefail
 
-usage() {
-    sed -n '5,22s/^# \{0,1\}//p' "$0"
-}
-case ${1:-} in
-    -h | --help) usage; exit 0 ;;
-    -*) usage >&2; exit 2 ;;
-esac
-
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=bench/timing.sh
+source "$here/timing.sh"
+take_help_options "$0" "$@"
 bin=$(realpath "${1:-$here/../build/kaldofen}")
 files=${2:-100}
 jobs=${3:-4}

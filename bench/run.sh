@@ -17,17 +17,10 @@
 # build/kaldofen beside this script, 60 runs.
 set -euo pipefail
 
-usage() {
-    sed -n '3,17s/^# \{0,1\}//p' "$0"
-}
-case ${1:-} in
-    -h | --help) usage; exit 0 ;;
-    -*) usage >&2; exit 2 ;;
-esac
-
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=bench/timing.sh
 source "$here/timing.sh"
+take_help_options "$0" "$@"
 bin=${1:-$here/../build/kaldofen}
 runs=${2:-60}
 floor=$(dirname "$bin")/kaldofen_floor

@@ -16,17 +16,10 @@
 # kaldofen_floor beside this script, 60 runs, 2000 files.
 set -euo pipefail
 
-usage() {
-    sed -n '3,16s/^# \{0,1\}//p' "$0"
-}
-case ${1:-} in
-    -h | --help) usage; exit 0 ;;
-    -*) usage >&2; exit 2 ;;
-esac
-
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=bench/timing.sh
 source "$here/timing.sh"
+take_help_options "$0" "$@"
 floor=${1:-$here/../build/kaldofen_floor}
 runs=${2:-60}
 files=${3:-2000}
